@@ -1,0 +1,6 @@
+#include "applicant.h"
+
+ApplicantRecord Applicant;
+std::string VersionText;
+
+void ClearApplicantRecord() { Applicant = ApplicantRecord{}; }

@@ -1,0 +1,17 @@
+// The list of front-end mailers and the one-line entry pop-up.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "toolkit/video.h"
+
+extern const std::array<const char*, 19> MailerDisplayTable;
+extern const std::array<const char*, 18> MailerStoredTable;
+
+extern SaveBuffer ListBuffer;
+extern SaveBuffer InputBuffer;
+
+void ChooseMailer();
+void PromptInPopup(std::string_view title, std::string& text);

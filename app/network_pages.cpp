@@ -1,0 +1,3 @@
+#include "network_pages.h"
+
+void AskNetworkQuestions() {}

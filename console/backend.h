@@ -1,0 +1,26 @@
+// The seam between the console core and whatever shows the cells and reads
+// the keyboard: the terminal for people, a script for tests.
+#pragma once
+
+#include <cstdint>
+
+#include "console.h"
+
+struct KeyEvent {
+  enum class Kind { Ordinary, Extended, Break };
+  Kind What = Kind::Ordinary;
+  uint8_t Code = 0;  // the character, or the scan code of an extended key
+};
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // Makes the screen show the console's cells, cursor position and cursor
+  // type, and flushes. Called before every blocking wait.
+  virtual void Show(const ConsoleRecord& console) = 0;
+  // Blocks without spinning until a key arrives.
+  virtual KeyEvent ReadKey() = 0;
+  virtual bool KeyWaiting() = 0;
+  virtual void Pause(int ms) = 0;
+  virtual void Bell() = 0;
+};

@@ -1,0 +1,91 @@
+// The console services: an 80x25 cell screen with a window, a window-relative
+// cursor and a current attribute, plus keys and pauses. Everything above the
+// console draws through these operations or reaches Console.Cells directly.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class ConsoleBackend;
+
+struct ScreenCell {
+  uint8_t Ch = ' ';
+  uint8_t Attr = 7;
+};
+static_assert(sizeof(ScreenCell) == 2, "the toolkit relies on two bytes per cell");
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+constexpr int ScreenCellCount = ScreenColumns * ScreenRows;
+
+struct WindowRect {
+  int Left = 1;
+  int Top = 1;
+  int Right = ScreenColumns;
+  int Bottom = ScreenRows;
+  bool operator==(const WindowRect&) const = default;
+};
+
+// Scan-line cursor type as the PC BIOS takes it: bit 5 of Start hides the
+// cursor; Start > End is the insert shape.
+struct CursorType {
+  uint8_t Start = 6;
+  uint8_t End = 7;
+  bool operator==(const CursorType&) const = default;
+};
+
+inline bool CursorTypeHidden(CursorType t) { return (t.Start & 0x20) != 0; }
+inline bool CursorTypeInsert(CursorType t) { return !CursorTypeHidden(t) && t.Start > t.End; }
+
+// The one console record. Reset by ConsoleStart.
+struct ConsoleRecord {
+  // Row by row from the top, each row from the left: the 4,000 bytes that
+  // direct cell access reads and writes.
+  ScreenCell Cells[ScreenCellCount];
+  WindowRect Window;
+  int CursorX = 1;  // window-relative
+  int CursorY = 1;
+  uint8_t CurrentAttr = 7;
+  CursorType Cursor;
+  // Stand-in for the BIOS video mode byte; 7 is the monochrome mode.
+  uint8_t VideoMode = 3;
+  // Scan code of an extended key whose leading 0 was already returned.
+  int PendingScan = -1;
+  bool BreakPending = false;
+  ConsoleBackend* Backend = nullptr;
+};
+
+extern ConsoleRecord Console;
+
+inline ScreenCell& CellAt(int column, int row) {
+  return Console.Cells[(row - 1) * ScreenColumns + (column - 1)];
+}
+
+// Resets the whole record (blank screen in light grey on black, full-screen
+// window, cursor at 1,1) and binds the backend that shows cells and reads keys.
+void ConsoleStart(ConsoleBackend& backend);
+// Unbinds the backend; the record stays readable for tests.
+void ConsoleStop();
+
+void ConsoleWindow(int x1, int y1, int x2, int y2);
+WindowRect ConsoleGetWindow();
+void ConsoleGoto(int x, int y);
+int ConsoleWhereX();
+int ConsoleWhereY();
+void ConsoleClear();
+void ConsoleClearEol();
+void ConsoleSetForeground(int n);
+void ConsoleSetBackground(int n);
+void ConsoleWrite(char c);
+void ConsoleWrite(std::string_view text);
+// Writes the text and a line end (CR LF).
+void ConsoleWriteLine(std::string_view text = {});
+uint8_t ConsoleReadKey();
+bool ConsoleKeyWaiting();
+void ConsolePause(int ms);
+// The BIOS cursor-type service stand-in; the shape does not move the cursor.
+void ConsoleSetCursorType(uint8_t start, uint8_t end);
+// Sends the cells to the backend now; reads and pauses do this themselves.
+void ConsoleFlush();
+// Called by a backend when Ctrl-Break is typed outside a key read.
+void ConsoleRequestBreak();

@@ -1,0 +1,23 @@
+// The console shown in a real terminal through ncursesw.
+#pragma once
+
+#include "backend.h"
+
+class TerminalConsole : public ConsoleBackend {
+ public:
+  // Takes over the terminal; a failure throws ProgramStop.
+  TerminalConsole();
+  // Puts the terminal back as it was (modes, cursor, alternate screen).
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // Safe to call more than once; the destructor calls it too.
+  void Restore();
+
+  void Show(const ConsoleRecord& console) override;
+  KeyEvent ReadKey() override;
+  bool KeyWaiting() override;
+  void Pause(int ms) override;
+  void Bell() override;
+};

@@ -1,0 +1,33 @@
+// Test helpers that read the headless screen the way a person sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless.h"
+
+// Row `row` (1-based) as text: each cell's character byte, 80 of them.
+std::string RowText(int row);
+// Columns `from`..`to` of a row.
+std::string RowText(int row, int from, int to);
+uint8_t CharAt(int column, int row);
+uint8_t AttrAt(int column, int row);
+// "Runs" a fresh console for toolkit tests: starts it on `backend` and resets
+// the toolkit settings.
+void StartHeadless(HeadlessConsole& backend);
+// Reads a whole file as bytes ("" when it cannot be opened).
+std::string ReadFileBytes(const std::string& path);
+// A fresh empty directory under the test's temporary directory, made current
+// for the test's lifetime (restored by the destructor).
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};

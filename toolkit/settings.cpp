@@ -1,0 +1,9 @@
+#include "settings.h"
+
+ToolkitSettingsRecord ToolkitSettings;
+EditorSettingsRecord EditorSettings;
+
+void ResetToolkitSettings() {
+  ToolkitSettings = ToolkitSettingsRecord{};
+  EditorSettings = EditorSettingsRecord{};
+}

@@ -1,0 +1,1 @@
+#include "yes_no.h"
