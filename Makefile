@@ -7,19 +7,25 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
-$(BUILD)/build.ninja $(BUILD)/Makefile:
+PREREQS = @for tool in cmake c++ make; do command -v $$tool >/dev/null 2>&1 || \
+	  { echo "joinkit: '$$tool' is missing; install it with: apt-get install g++ make cmake"; exit 1; }; done
+
+$(BUILD)/Makefile:
+	$(PREREQS)
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: $(BUILD)/Makefile
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: $(BUILD)/Makefile
+	@cmake --build $(BUILD) -j $(JOBS) --target joinkit
 	@$(BUILD)/joinkit
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 asan-test:
+	$(PREREQS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DJOINKIT_SANITIZE=ON
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

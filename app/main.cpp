@@ -1,6 +1,7 @@
 // Joinkit: fills in an application to join the Tavix network.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,8 @@ int Stop(int status, const std::string& report) {
 }  // namespace
 
 int main() {
+  // A file-size limit must surface as a write error, not kill the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!isatty(STDIN_FILENO)) {
     std::fprintf(stderr, "joinkit: standard input is not a terminal; run it in a terminal.\n");
     return Stop(IoError::DeviceReadFault, RunTimeErrorLine(IoError::DeviceReadFault, kNotTerminalInput));

@@ -38,6 +38,8 @@ class HeadlessConsole : public ConsoleBackend {
   // Runs before key number `index` (0-based) is handed out; the console
   // record then shows the screen as the user would see it.
   std::function<void(size_t index)> OnKeyRead;
+  // Runs when a pause begins, after the screen was shown.
+  std::function<void(const PauseRecord&)> OnPause;
 
   const std::vector<PauseRecord>& Pauses() const { return pauses_; }
   int64_t NowMs() const { return nowMs_; }

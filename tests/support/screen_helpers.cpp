@@ -25,6 +25,10 @@ void StartHeadless(HeadlessConsole& backend) {
   ResetToolkitSettings();
 }
 
+std::vector<std::string> UntouchedRunKeys() {
+  return {"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"};
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -17,6 +17,10 @@ uint8_t AttrAt(int column, int row);
 // "Runs" a fresh console for toolkit tests: starts it on `backend` and resets
 // the toolkit settings.
 void StartHeadless(HeadlessConsole& backend);
+// Keys that go through the whole program touching nothing: a key for the
+// about page, Esc out of both forms and the mailer list, No to the four
+// questions, and a key for the closing page.
+std::vector<std::string> UntouchedRunKeys();
 // Reads a whole file as bytes ("" when it cannot be opened).
 std::string ReadFileBytes(const std::string& path);
 // A fresh empty directory under the test's temporary directory, made current

@@ -1,0 +1,76 @@
+// The program's run from start to exit on the headless console.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/application_file.h"
+#include "app/program.h"
+#include "console/console.h"
+#include "support/process.h"
+#include "support/screen_helpers.h"
+
+namespace {
+
+TEST(ClosingPage, WritesItsLinesWithNineTimedDots) {
+  HeadlessConsole console;
+  StartHeadless(console);
+  Console.CurrentAttr = 0x0B;
+  std::vector<std::string> dotRows;
+  console.OnPause = [&](const PauseRecord&) { dotRows.push_back(RowText(1, 1, 30)); };
+  ShowClosingPage();
+  ASSERT_EQ(console.Pauses().size(), 9u);
+  for (size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(console.Pauses()[i].DurationMs, 100);
+    EXPECT_EQ(dotRows[i], " Creating TAVIX.APP" + std::string(i + 1, '.') + std::string(10 - i, ' '));
+  }
+  EXPECT_EQ(RowText(1, 1, 30), " Creating TAVIX.APP.........  ");
+  EXPECT_EQ(RowText(2, 1, 2), "  ");
+  EXPECT_EQ(RowText(3, 1, 40), " Thank you for your interest in Tavix!  ");
+  EXPECT_EQ(RowText(5, 1, 45), " If you have any questions please call us at ");
+  EXPECT_EQ(RowText(7, 1, 73), " For a custom created copy of JOINKIT for your network please contact us!");
+  EXPECT_EQ(AttrAt(2, 3), 0x0B);
+  EXPECT_EQ(ConsoleWhereY(), 8);
+  EXPECT_EQ(ConsoleWhereX(), 1);
+}
+
+TEST(WholeRun, UntouchedRunWritesTheFileAndEndsOnAClearedGreyScreen) {
+  ScratchDirectory dir;
+  HeadlessConsole console(UntouchedRunKeys());
+  std::string report = "stale";
+  EXPECT_EQ(RunJoinkit(console, report), 0);
+  EXPECT_EQ(report, "");
+  const std::string file = ReadFileBytes(ApplicationFileName);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 36);
+  ASSERT_EQ(console.Pauses().size(), 9u);
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(console.Pauses()[i].AtMs, static_cast<int64_t>(100 * i));
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(RowText(row), std::string(80, ' ')) << "row " << row;
+    EXPECT_EQ(AttrAt(1, row), 0x07);
+    EXPECT_EQ(AttrAt(80, row), 0x07);
+  }
+}
+
+TEST(WholeRun, RunsManyTimesInOneProcessFromTheSameStart) {
+  ScratchDirectory dir;
+  std::string first;
+  for (int run = 0; run < 3; ++run) {
+    HeadlessConsole console(UntouchedRunKeys());
+    std::string report;
+    ASSERT_EQ(RunJoinkit(console, report), 0);
+    const std::string file = ReadFileBytes(ApplicationFileName);
+    if (run == 0) first = file;
+    EXPECT_EQ(file, first);
+  }
+}
+
+TEST(Program, RefusesToRunWithoutATerminal) {
+  ScratchDirectory dir;
+  const auto r = RunProcess({JOINKIT_BINARY}, {.WorkingDirectory = dir.Path()});
+  EXPECT_EQ(r.Status, 161);
+  EXPECT_EQ(r.Out, "Runtime error 161 at 0001:0003.\n");
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/TAVIX.APP"));
+}
+
+}  // namespace
