@@ -1,0 +1,127 @@
+// The field editor under random settings and keys: it always ends once the
+// keys run into a tail of Enters, and never grows a text past 255 characters.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "console/headless.h"
+#include "console/key_names.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/settings.h"
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) std::abort();
+}
+
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t Next() { return pos_ < size_ ? data_[pos_++] : 0; }
+  bool Flag() { return Next() & 1; }
+  bool Empty() const { return pos_ >= size_; }
+  std::string Set(size_t most) {
+    std::string s;
+    const size_t n = Next() % (most + 1);
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>(Next());
+    return s;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+void HotKey(char) { EditorSettings.InsertMode = !EditorSettings.InsertMode; }
+
+std::string WithoutEnter(std::string s) {
+  std::erase(s, '\r');
+  return s;
+}
+
+void RandomSettings(Bytes& in) {
+  EditorSettingsRecord& s = EditorSettings;
+  s.EditForeground = in.Next() & 15;
+  s.EditBackground = in.Next() & 7;
+  s.ExitForeground = in.Next() & 15;
+  s.ExitBackground = in.Next() & 7;
+  s.InsertMode = in.Flag();
+  s.UpCaseInput = in.Flag();
+  s.NumericInput = in.Flag();
+  s.DigitPunctInput = in.Flag();
+  if (in.Flag()) s.AllowedChars = in.Set(8);
+  s.ViewWidth = in.Flag() ? in.Next() % 40 : 0;
+  s.CursorAtEnd = in.Flag();
+  s.ClearOnFirstKey = in.Flag();
+  if (in.Flag()) s.WordDelimiters = in.Set(4);
+  s.EscapeToZero = in.Flag();
+  s.EscapeClears = in.Flag();
+  s.EscapeKeeps = in.Flag();
+  s.PathInput = in.Flag();
+  s.PathBackslash = in.Flag();
+  if (in.Flag()) {
+    s.RangeLow = static_cast<int8_t>(in.Next());
+    s.RangeHigh = static_cast<int8_t>(in.Next()) * 100;
+  }
+  s.ColorCodesOnExit = in.Flag();
+  s.KeepOnKeyExit = in.Flag();
+  // Enter must reach the editor, or the edit could never end.
+  s.FilterKeysOn = in.Flag();
+  s.FilterKeys = in.Set(6) + "\r";
+  s.ExitKeysOn = in.Flag();
+  s.ExitKeys = in.Set(4);
+  s.HotKeysOn = in.Flag();
+  s.HotKeys = WithoutEnter(in.Set(4));
+  s.HotKeyHandler = HotKey;
+  s.ArrowExit = in.Flag();
+  s.ExtExitKeysOn = in.Flag();
+  s.ExtExitKeys = in.Set(4);
+  s.AbortKeysOn = in.Flag();
+  s.AbortKeys = in.Set(4);
+}
+
+KeyEvent RandomKey(Bytes& in) {
+  static constexpr uint8_t kScans[] = {Scan::Home, Scan::Up,  Scan::Left, Scan::Right, Scan::End,
+                                       Scan::Down, Scan::Ins, Scan::Del,  Scan::CtrlLeft,
+                                       Scan::CtrlRight, Scan::CtrlEnd, Scan::F1, Scan::PgUp};
+  const uint8_t b = in.Next();
+  if (b < 96) return {KeyEvent::Kind::Ordinary, static_cast<uint8_t>(b + 32)};
+  if (b < 160) return {KeyEvent::Kind::Extended, kScans[b % std::size(kScans)]};
+  if (b < 176) return {KeyEvent::Kind::Ordinary, 8};
+  if (b < 184) return {KeyEvent::Kind::Ordinary, 16};
+  if (b < 188) return {KeyEvent::Kind::Ordinary, 27};
+  if (b < 192) return {KeyEvent::Kind::Ordinary, 13};
+  if (b < 224) return {KeyEvent::Kind::Ordinary, static_cast<uint8_t>(in.Next())};
+  return {KeyEvent::Kind::Extended, in.Next()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes in(data, size);
+  HeadlessConsole console;
+  ConsoleStart(console);
+  ResetToolkitSettings();
+  RandomSettings(in);
+  const int width = 1 + in.Next() % 80;
+  const int column = 1 + in.Next() % 80;
+  const int row = 1 + in.Next() % 25;
+  std::string text = in.Set(255);
+  for (int i = 0; i < 400 && !in.Empty(); ++i) {
+    const KeyEvent key = RandomKey(in);
+    // Ctrl-C would stop the program; the break is tested elsewhere.
+    if (key.What == KeyEvent::Kind::Break) continue;
+    console.AddKey(key);
+  }
+  for (int i = 0; i < 40; ++i) console.AddKey({KeyEvent::Kind::Ordinary, 13});
+  ConsoleGoto(column, row);
+  EditField(static_cast<uint8_t>(column), static_cast<uint8_t>(row), text, static_cast<uint8_t>(width));
+  Require(text.size() <= 255);
+  Require(Console.Window == (WindowRect{1, 1, 80, 25}));
+  Require(Console.CursorX >= 1 && Console.CursorX <= 80 && Console.CursorY >= 1 && Console.CursorY <= 25);
+  ConsoleStop();
+  return 0;
+}
