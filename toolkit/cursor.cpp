@@ -1,1 +1,21 @@
+// Cursor shapes as scan-line pairs for the cursor-type service; the console
+// shows them as it can.
 #include "cursor.h"
+
+#include "console/console.h"
+#include "settings.h"
+
+void SetCursorVisible(bool visible) {
+  ToolkitSettings.CursorVisible = visible;
+  // Bit 5 of the start line switches the cursor off.
+  if (visible) {
+    ConsoleSetCursorType(6, 7);
+  } else {
+    ConsoleSetCursorType(32, 0);
+  }
+}
+
+void CursorNormal() { SetCursorVisible(true); }
+
+// Start below end is the insert shape, not a block from line 0.
+void CursorInsert() { ConsoleSetCursorType(8, 7); }

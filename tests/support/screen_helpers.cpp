@@ -20,6 +20,36 @@ std::string RowText(int row, int from, int to) {
 uint8_t CharAt(int column, int row) { return CellAt(column, row).Ch; }
 uint8_t AttrAt(int column, int row) { return CellAt(column, row).Attr; }
 
+void FillScreenPattern() {
+  for (int row = 1; row <= ScreenRows; ++row)
+    for (int column = 1; column <= ScreenColumns; ++column)
+      CellAt(column, row) = {static_cast<uint8_t>('!' + (column + row) % 90),
+                             static_cast<uint8_t>(column * 3 + row * 7)};
+}
+
+std::string ScreenBytes() {
+  std::string bytes;
+  for (const ScreenCell& cell : Console.Cells) {
+    bytes += static_cast<char>(cell.Ch);
+    bytes += static_cast<char>(cell.Attr);
+  }
+  return bytes;
+}
+
+std::string ScreenDifference(const std::string& expected, const std::string& actual) {
+  for (size_t i = 0; i + 1 < expected.size() && i + 1 < actual.size(); i += 2) {
+    if (expected[i] == actual[i] && expected[i + 1] == actual[i + 1]) continue;
+    const size_t cell = i / 2;
+    return "cell (" + std::to_string(cell % ScreenColumns + 1) + ", " +
+           std::to_string(cell / ScreenColumns + 1) + "): expected char " +
+           std::to_string(static_cast<uint8_t>(expected[i])) + " attr " +
+           std::to_string(static_cast<uint8_t>(expected[i + 1])) + ", got char " +
+           std::to_string(static_cast<uint8_t>(actual[i])) + " attr " +
+           std::to_string(static_cast<uint8_t>(actual[i + 1]));
+  }
+  return expected.size() == actual.size() ? "" : "snapshots differ in size";
+}
+
 void StartHeadless(HeadlessConsole& backend) {
   ConsoleStart(backend);
   ResetToolkitSettings();

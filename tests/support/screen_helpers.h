@@ -14,6 +14,13 @@ std::string RowText(int row);
 std::string RowText(int row, int from, int to);
 uint8_t CharAt(int column, int row);
 uint8_t AttrAt(int column, int row);
+// Gives every cell its own character and attribute, so a test can tell
+// which cells a drawing or a restore touched.
+void FillScreenPattern();
+// The screen's 4,000 bytes as they stand.
+std::string ScreenBytes();
+// "" when the two snapshots agree, else the first cell that differs.
+std::string ScreenDifference(const std::string& expected, const std::string& actual);
 // "Runs" a fresh console for toolkit tests: starts it on `backend` and resets
 // the toolkit settings.
 void StartHeadless(HeadlessConsole& backend);
