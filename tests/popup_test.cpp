@@ -14,25 +14,6 @@ constexpr uint8_t Cyan = 3;
 constexpr uint8_t TitleAttr = 14 + 16 * 1;
 constexpr uint8_t Shadow = 8;
 
-// The screen a test expects, starting from what it showed before the call.
-class ExpectedScreen {
- public:
-  ExpectedScreen() : bytes_(ScreenBytes()) {}
-  void Put(int column, int row, uint8_t ch, uint8_t attr) {
-    bytes_[Offset(column, row)] = static_cast<char>(ch);
-    bytes_[Offset(column, row) + 1] = static_cast<char>(attr);
-  }
-  void PutText(int column, int row, const std::string& text, uint8_t attr) {
-    for (char c : text) Put(column++, row, static_cast<uint8_t>(c), attr);
-  }
-  void Shade(int column, int row) { bytes_[Offset(column, row) + 1] = static_cast<char>(Shadow); }
-  std::string Difference() const { return ScreenDifference(bytes_, ScreenBytes()); }
-
- private:
-  static size_t Offset(int column, int row) { return ((row - 1) * 80 + column - 1) * 2; }
-  std::string bytes_;
-};
-
 class PopupTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -50,6 +50,25 @@ std::string ScreenDifference(const std::string& expected, const std::string& act
   return expected.size() == actual.size() ? "" : "snapshots differ in size";
 }
 
+namespace {
+size_t CellOffset(int column, int row) { return ((row - 1) * ScreenColumns + column - 1) * 2; }
+}  // namespace
+
+ExpectedScreen::ExpectedScreen() : bytes_(ScreenBytes()) {}
+
+void ExpectedScreen::Put(int column, int row, uint8_t ch, uint8_t attr) {
+  bytes_[CellOffset(column, row)] = static_cast<char>(ch);
+  bytes_[CellOffset(column, row) + 1] = static_cast<char>(attr);
+}
+
+void ExpectedScreen::PutText(int column, int row, const std::string& text, uint8_t attr) {
+  for (char c : text) Put(column++, row, static_cast<uint8_t>(c), attr);
+}
+
+void ExpectedScreen::Shade(int column, int row) { bytes_[CellOffset(column, row) + 1] = 8; }
+
+std::string ExpectedScreen::Difference() const { return ScreenDifference(bytes_, ScreenBytes()); }
+
 void StartHeadless(HeadlessConsole& backend) {
   ConsoleStart(backend);
   ResetToolkitSettings();

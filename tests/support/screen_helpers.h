@@ -21,6 +21,20 @@ void FillScreenPattern();
 std::string ScreenBytes();
 // "" when the two snapshots agree, else the first cell that differs.
 std::string ScreenDifference(const std::string& expected, const std::string& actual);
+// The screen a test expects, starting from what it shows when made; compare
+// with Difference() once the code under test has drawn.
+class ExpectedScreen {
+ public:
+  ExpectedScreen();
+  void Put(int column, int row, uint8_t ch, uint8_t attr);
+  void PutText(int column, int row, const std::string& text, uint8_t attr);
+  // A shadow: the attribute becomes 8, the character stays.
+  void Shade(int column, int row);
+  std::string Difference() const;
+
+ private:
+  std::string bytes_;
+};
 // "Runs" a fresh console for toolkit tests: starts it on `backend` and resets
 // the toolkit settings.
 void StartHeadless(HeadlessConsole& backend);
