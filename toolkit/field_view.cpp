@@ -1,1 +1,104 @@
+// How a field looks while it is edited and afterwards: light-shade cells
+// where no character is, and a view that scrolls only when the cursor
+// leaves it.
 #include "field_view.h"
+
+#include <cstdint>
+
+#include "color_text.h"
+#include "console/console.h"
+#include "settings.h"
+
+namespace {
+
+int Length(const FieldView& view) { return static_cast<int>(view.Text->size()); }
+
+char CellChar(const FieldView& view, int position) {
+  if (position < 1 || position > Length(view)) return EmptyCellChar;
+  return (*view.Text)[position - 1];
+}
+
+void GotoOrigin(const FieldView& view) { ConsoleGoto(view.OriginX, view.OriginY); }
+
+// Writes the cells of text positions from..to at the cursor.
+void WritePositions(const FieldView& view, int from, int to) {
+  for (int i = from; i <= to; ++i) ConsoleWrite(CellChar(view, i));
+}
+
+}  // namespace
+
+int FieldCells(const FieldView& view) { return view.ViewWidth != 0 ? view.ViewWidth : view.Width; }
+
+bool FieldScrolls(const FieldView& view) { return view.ViewWidth != 0 && view.ViewWidth < view.Width; }
+
+void ShowStart(FieldView& view) {
+  GotoOrigin(view);
+  ConsoleWrite(std::string(FieldCells(view), EmptyCellChar));
+  GotoOrigin(view);
+  view.ViewStart = 1;
+  const int length = Length(view);
+  if (EditorSettings.CursorAtEnd) view.Position = length + 1;
+  if (view.ViewWidth == 0) {
+    ConsoleWrite(*view.Text);
+    return;
+  }
+  // Only a scrolling view may start further in: a view that does not scroll
+  // places its cursor as if ViewStart were 1.
+  if (FieldScrolls(view) && EditorSettings.CursorAtEnd && length > view.ViewWidth)
+    view.ViewStart = length - view.ViewWidth + 1;
+  ConsoleWrite(view.Text->substr(view.ViewStart - 1, view.ViewWidth));
+}
+
+void RedrawTail(FieldView& view, int p) {
+  if (view.ViewWidth != 0) {
+    WritePositions(view, p, view.ViewStart + view.ViewWidth - 1);
+    return;
+  }
+  const int length = Length(view);
+  if (p <= length) ConsoleWrite(view.Text->substr(p - 1));
+  if (view.Width > length) ConsoleWrite(std::string(view.Width - length, EmptyCellChar));
+}
+
+void RedrawView(FieldView& view) {
+  GotoOrigin(view);
+  WritePositions(view, view.ViewStart, view.ViewStart + view.ViewWidth - 1);
+}
+
+void PlaceCursor(FieldView& view) {
+  const int p = view.Position;
+  if (!FieldScrolls(view)) {
+    ConsoleGoto(view.OriginX + p - 1, view.OriginY);
+    return;
+  }
+  if (p < view.ViewStart) {
+    view.ViewStart = p;
+    RedrawView(view);
+    GotoOrigin(view);
+    return;
+  }
+  if (view.ViewStart + view.ViewWidth - 1 > p) {
+    ConsoleGoto(view.OriginX + p - view.ViewStart, view.OriginY);
+    return;
+  }
+  view.ViewStart = p - view.ViewWidth + 1;
+  RedrawView(view);
+  ConsoleGoto(view.OriginX + view.ViewWidth - 1, view.OriginY);
+}
+
+void ShowFinal(FieldView& view) {
+  const auto& settings = EditorSettings;
+  GotoOrigin(view);
+  Console.CurrentAttr = static_cast<uint8_t>(settings.ExitForeground + 16 * settings.ExitBackground);
+  ConsoleWrite(std::string(FieldCells(view), ' '));
+  GotoOrigin(view);
+  const std::string& text = *view.Text;
+  if (settings.ColorCodesOnExit) {
+    WriteColored(FitToWidth(text, static_cast<int16_t>(FieldCells(view))));
+    return;
+  }
+  if (view.ViewWidth != 0) {
+    ConsoleWrite(text.substr(0, view.ViewWidth));
+    return;
+  }
+  ConsoleWrite(FitToWidth(text, static_cast<int16_t>(view.Width)));
+}

@@ -4,23 +4,32 @@
 
 #include <string>
 
-// The state of the edit in progress that the display steps work on.
+// The state of the edit in progress that the display steps work on. Every
+// step writes through the console at its cursor with CurrentAttr.
 struct FieldView {
   int OriginX = 1;  // window-relative column of the field's first cell
   int OriginY = 1;
-  int Width = 1;    // W
+  int Width = 1;      // how many characters may be typed
+  int ViewWidth = 0;  // taken from EditorSettings when the edit starts
   std::string* Text = nullptr;
-  int Position = 1;  // cursor place in the text, 1-based
-  int ViewStart = 1;
+  int Position = 1;  // cursor place in the text, 1-based, up to length + 1
+  int ViewStart = 1;  // text position shown in the first cell of a scrolled view
 };
 
-// Cells the field occupies: ViewWidth when set, otherwise the width.
+constexpr char EmptyCellChar = static_cast<char>(176);
+
+// Cells the field occupies: the view width when set, otherwise the width.
 int FieldCells(const FieldView& view);
+// Only a view narrower than the field scrolls.
 bool FieldScrolls(const FieldView& view);
+
+// Draws the empty field and the text; sets Position (CursorAtEnd) and ViewStart.
 void ShowStart(FieldView& view);
+// Redraws from text position p onwards; the console cursor must stand on p's cell.
 void RedrawTail(FieldView& view, int p);
 void RedrawView(FieldView& view);
+// Moves the console cursor to Position's cell, scrolling the view first when
+// Position lies outside it.
 void PlaceCursor(FieldView& view);
+// Redraws the field in the exit colours.
 void ShowFinal(FieldView& view);
-
-constexpr char EmptyCellChar = static_cast<char>(176);

@@ -1,0 +1,688 @@
+// The field editor as a person meets it: keys typed into a field, the text
+// and results it leaves, and what the field's cells show along the way.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless.h"
+#include "console/key_names.h"
+#include "support/screen_helpers.h"
+#include "toolkit/cursor.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/settings.h"
+
+// Table rows name only the fields they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+constexpr char Shade = static_cast<char>(176);
+constexpr uint8_t EditAttr = 0x1F;  // white on blue
+constexpr uint8_t ExitAttr = 0x03;  // cyan on black
+constexpr int FieldColumn = 5;      // where the table's fields start, full-screen window
+constexpr int FieldRow = 3;
+
+// "ab<Home><Left*3>x<Enter>": characters outside brackets are typed one by
+// one; a bracket holds a key name, optionally repeated.
+std::vector<std::string> ScriptKeys(std::string_view script) {
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] != '<') {
+      keys.emplace_back(1, script[i]);
+      continue;
+    }
+    const size_t close = script.find('>', i);
+    std::string name(script.substr(i + 1, close - i - 1));
+    int repeat = 1;
+    if (const size_t star = name.find('*'); star != std::string::npos) {
+      repeat = std::stoi(name.substr(star + 1));
+      name.resize(star);
+    }
+    keys.insert(keys.end(), repeat, name);
+    i = close;
+  }
+  return keys;
+}
+
+std::string Shades(int n) { return std::string(n, Shade); }
+
+// Everything the editor reports, so one comparison shows every difference.
+struct Results {
+  bool Escaped = false;
+  bool ExitedByExtKey = false;
+  int ExtExitScan = 0;
+  bool ExitedByKey = false;
+  int ExitKey = 0;
+  int AbortScan = 0;
+  bool operator==(const Results&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Results& r) {
+  return out << "{Escaped " << r.Escaped << ", ExitedByExtKey " << r.ExitedByExtKey << ", ExtExitScan "
+             << r.ExtExitScan << ", ExitedByKey " << r.ExitedByKey << ", ExitKey " << r.ExitKey
+             << ", AbortScan " << r.AbortScan << "}";
+}
+
+Results CurrentResults() {
+  const auto& s = EditorSettings;
+  return {s.Escaped, s.ExitedByExtKey, s.ExtExitScan, s.ExitedByKey, static_cast<uint8_t>(s.ExitKey),
+          s.AbortScan};
+}
+
+using SettingsSetup = void (*)(EditorSettingsRecord&);
+void Defaults(EditorSettingsRecord&) {}
+
+struct EditCase {
+  const char* Settings = "defaults";  // what Setup does, for the failure message
+  SettingsSetup Setup = Defaults;
+  std::string Start;
+  int Width = 10;
+  std::string Script;
+  std::string Text;
+  // The editor's position when the script's last key (the one that ends the
+  // edit) is read.
+  int Position = 0;
+  Results Expected;
+  // Optional: the field's cells and the cursor's screen column when the last
+  // key is read, and the cells after the edit (checked in the exit colours).
+  std::string EditCells;
+  int CursorColumn = 0;
+  std::string FinalCells;
+};
+
+std::string Describe(const EditCase& c) {
+  std::ostringstream out;
+  out << "settings: " << c.Settings << "; start '" << c.Start << "'; width " << c.Width << "; keys "
+      << c.Script;
+  return out.str();
+}
+
+class FieldEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless(backend);
+    auto& s = EditorSettings;
+    s.EditForeground = 15;
+    s.EditBackground = 1;
+    s.ExitForeground = 3;
+    s.ExitBackground = 0;
+  }
+
+  // Runs one table row: the edit must end exactly when its script does.
+  void Run(const EditCase& c) {
+    SCOPED_TRACE(Describe(c));
+    backend = HeadlessConsole();
+    SetUp();
+    c.Setup(EditorSettings);
+    const auto keys = ScriptKeys(c.Script);
+    backend.AddKeys(keys);
+    int position = 0;
+    std::string cells;
+    int cursorColumn = 0;
+    const int cellsShown = static_cast<int>(c.EditCells.size());
+    backend.OnKeyRead = [&](size_t index) {
+      if (index + 1 != keys.size()) return;
+      position = ActiveFieldView() ? ActiveFieldView()->Position : -1;
+      if (cellsShown) cells = RowText(FieldRow, FieldColumn, FieldColumn + cellsShown - 1);
+      cursorColumn = Console.Window.Left + Console.CursorX - 1;
+    };
+    std::string text = c.Start;
+    ConsoleGoto(FieldColumn, FieldRow);
+    try {
+      EditField(FieldColumn, FieldRow, text, static_cast<uint8_t>(c.Width));
+    } catch (const KeyScriptExhausted&) {
+      ADD_FAILURE() << "the edit was still running when its script ended";
+      return;
+    }
+    EXPECT_EQ(backend.KeysLeft(), 0u) << "the edit ended before its script did";
+    EXPECT_EQ(text, c.Text);
+    EXPECT_EQ(position, c.Position);
+    EXPECT_EQ(CurrentResults(), c.Expected);
+    if (cellsShown) {
+      EXPECT_EQ(cells, c.EditCells);
+    }
+    if (c.CursorColumn) {
+      EXPECT_EQ(cursorColumn, c.CursorColumn);
+    }
+    if (!c.FinalCells.empty()) {
+      const int last = FieldColumn + static_cast<int>(c.FinalCells.size()) - 1;
+      EXPECT_EQ(RowText(FieldRow, FieldColumn, last), c.FinalCells);
+      for (int col = FieldColumn; col <= last; ++col) EXPECT_EQ(AttrAt(col, FieldRow), ExitAttr) << col;
+    }
+  }
+
+  void RunAll(const std::vector<EditCase>& cases) {
+    for (const auto& c : cases) Run(c);
+  }
+
+  HeadlessConsole backend;
+};
+
+void Overwrite(EditorSettingsRecord& s) { s.InsertMode = false; }
+void Numeric(EditorSettingsRecord& s) { s.NumericInput = true; }
+void NumericOverwrite(EditorSettingsRecord& s) { s.NumericInput = true, s.InsertMode = false; }
+void NumericNoMinus(EditorSettingsRecord& s) { s.NumericInput = true, s.RangeLow = 0, s.RangeHigh = 999; }
+void DigitPunct(EditorSettingsRecord& s) { s.DigitPunctInput = true; }
+void UpCase(EditorSettingsRecord& s) { s.UpCaseInput = true; }
+void UpCaseNumeric(EditorSettingsRecord& s) { s.UpCaseInput = true, s.NumericInput = true; }
+void AllowAbc(EditorSettingsRecord& s) { s.AllowedChars = "abc"; }
+void AtEnd(EditorSettingsRecord& s) { s.CursorAtEnd = true; }
+void ClearFirst(EditorSettingsRecord& s) { s.ClearOnFirstKey = true; }
+void ClearFirstAllowHello(EditorSettingsRecord& s) { s.ClearOnFirstKey = true, s.AllowedChars = "helo"; }
+void EscZero(EditorSettingsRecord& s) { s.EscapeToZero = true; }
+void EscZeroAndClears(EditorSettingsRecord& s) { s.EscapeToZero = true, s.EscapeClears = true; }
+void EscClears(EditorSettingsRecord& s) { s.EscapeClears = true; }
+void EscKeeps(EditorSettingsRecord& s) { s.EscapeKeeps = true; }
+void Path(EditorSettingsRecord& s) { s.PathInput = true; }
+void PathKeepsEsc(EditorSettingsRecord& s) { s.PathInput = true, s.EscapeKeeps = true; }
+void PathNoBackslash(EditorSettingsRecord& s) { s.PathInput = true, s.PathBackslash = false; }
+void Range10ToMinus1(EditorSettingsRecord& s) { s.NumericInput = true, s.RangeLow = 10; }
+void Range10To99(EditorSettingsRecord& s) { s.NumericInput = true, s.RangeLow = 10, s.RangeHigh = 99; }
+void RangeNotNumeric(EditorSettingsRecord& s) { s.RangeLow = 10, s.RangeHigh = 99; }
+void ExitOnTab(EditorSettingsRecord& s) { s.ExitKeysOn = true, s.ExitKeys = "\t\b"; }
+void ExitOnTabKeep(EditorSettingsRecord& s) { ExitOnTab(s), s.KeepOnKeyExit = true; }
+void ExitOnComma(EditorSettingsRecord& s) { s.ExitKeysOn = true, s.ExitKeys = ","; }
+void ExitOnCommaKeep(EditorSettingsRecord& s) { ExitOnComma(s), s.KeepOnKeyExit = true; }
+void ExitKeysOff(EditorSettingsRecord& s) { s.ExitKeys = "\t"; }
+void Arrows(EditorSettingsRecord& s) { s.ArrowExit = true; }
+void ArrowsKeep(EditorSettingsRecord& s) { s.ArrowExit = true, s.KeepOnKeyExit = true; }
+void ExtExitF1AndHome(EditorSettingsRecord& s) {
+  s.ArrowExit = true, s.ExtExitKeysOn = true, s.ExtExitKeys = {char(59), char(Scan::Home)};
+}
+void ExtExitWithoutArrows(EditorSettingsRecord& s) { s.ExtExitKeysOn = true, s.ExtExitKeys = {char(59)}; }
+void AbortF1AndHome(EditorSettingsRecord& s) { s.AbortKeysOn = true, s.AbortKeys = {char(59), char(Scan::Home)}; }
+void AbortKeysOff(EditorSettingsRecord& s) { s.AbortKeys = {char(59)}; }
+void FilterAb(EditorSettingsRecord& s) { s.FilterKeysOn = true, s.FilterKeys = "ab\r"; }
+void FilterXClearFirst(EditorSettingsRecord& s) { s.FilterKeysOn = true, s.FilterKeys = "x\r", s.ClearOnFirstKey = true; }
+void View10(EditorSettingsRecord& s) { s.ViewWidth = 10; }
+void View10AtEnd(EditorSettingsRecord& s) { s.ViewWidth = 10, s.CursorAtEnd = true; }
+void View12(EditorSettingsRecord& s) { s.ViewWidth = 12; }
+void ColorsOnExit(EditorSettingsRecord& s) { s.ColorCodesOnExit = true; }
+
+TEST_F(FieldEditorTest, TypingInsertAndOverwrite) {
+  RunAll({
+      {.Start = "", .Script = "abc<Enter>", .Text = "abc", .Position = 4},
+      {.Start = "ac", .Script = "<Home><Right>b<Enter>", .Text = "abc", .Position = 3},
+      {.Settings = "overwrite", .Setup = Overwrite, .Start = "abc", .Script = "<Home>x<Enter>", .Text = "xbc",
+       .Position = 2},
+      {.Settings = "overwrite", .Setup = Overwrite, .Start = "ab", .Script = "<End>cd<Enter>", .Text = "abcd",
+       .Position = 5},
+      // A full field takes one more character at position = width, then nothing.
+      {.Settings = "overwrite", .Setup = Overwrite, .Start = "abcde", .Width = 5,
+       .Script = "<Home><Right*4>xy<Enter>", .Text = "abcdx", .Position = 6},
+      // Insert loses the last character only when the text already fills the width.
+      {.Start = "abcd", .Width = 5, .Script = "<Home>x<Enter>", .Text = "xabcd", .Position = 2},
+      {.Start = "abcde", .Width = 5, .Script = "<Home>x<Enter>", .Text = "xabcd", .Position = 2,
+       .EditCells = "xabcd", .CursorColumn = FieldColumn + 1},
+      {.Start = "abcde", .Width = 5, .Script = "<Home><Right*4>x<Enter>", .Text = "abcdx", .Position = 6},
+      {.Start = "abc", .Script = "<Home><Ins>x<Enter>", .Text = "xbc", .Position = 2},
+      {.Start = "", .Width = 3, .Script = "abcd<Enter>", .Text = "abc", .Position = 4},
+  });
+}
+
+TEST_F(FieldEditorTest, InputModesDecideWhichCharactersAreTaken) {
+  RunAll({
+      {.Settings = "numeric", .Setup = Numeric, .Start = "123", .Script = "<Home>a<Enter>", .Text = "123",
+       .Position = 1},
+      {.Settings = "numeric overwrite", .Setup = NumericOverwrite, .Start = "123", .Script = "<Home>a<Enter>",
+       .Text = "123", .Position = 1},
+      {.Settings = "numeric overwrite", .Setup = NumericOverwrite, .Start = "123", .Script = "<Home>-<Enter>",
+       .Text = "-23", .Position = 2},
+      {.Settings = "numeric", .Setup = Numeric, .Start = "123", .Script = "<Home>-<Enter>", .Text = "-123",
+       .Position = 2},
+      {.Settings = "numeric", .Setup = Numeric, .Start = "123", .Script = "<End>-4<Enter>", .Text = "1234",
+       .Position = 5},
+      {.Settings = "numeric, RangeLow 0", .Setup = NumericNoMinus, .Start = "123", .Script = "<Home>-<Enter>",
+       .Text = "123", .Position = 1},
+      {.Settings = "digits and punctuation", .Setup = DigitPunct, .Start = "", .Script = "a/b:c.9-<Enter>",
+       .Text = "/:.9", .Position = 5},
+      {.Settings = "upper case", .Setup = UpCase, .Start = "", .Script = "aZ1{<Enter>", .Text = "AZ1{",
+       .Position = 5},
+      {.Settings = "upper case, numeric", .Setup = UpCaseNumeric, .Start = "", .Script = "a1b2<Enter>",
+       .Text = "12", .Position = 3},
+      {.Settings = "AllowedChars abc", .Setup = AllowAbc, .Start = "", .Script = "abxcd<Enter>", .Text = "abc",
+       .Position = 4},
+      {.Start = "ab", .Script = "<Tab>#1<Enter>", .Text = "#1ab", .Position = 3},
+  });
+}
+
+TEST_F(FieldEditorTest, CursorMovesAndDeletion) {
+  RunAll({
+      {.Start = "abc def", .Script = "<Home><Right*5><Ctrl-Right><Enter>", .Text = "abc def", .Position = 8},
+      {.Start = "abc def", .Script = "<End><Ctrl-Left><Enter>", .Text = "abc def", .Position = 5},
+      {.Start = "abc def", .Script = "<End><Ctrl-Left*2><Enter>", .Text = "abc def", .Position = 1},
+      {.Start = "abc def", .Script = "<Ctrl-Right><Enter>", .Text = "abc def", .Position = 5},
+      {.Start = "C:\\DOS\\BIN", .Script = "<Ctrl-Right><Enter>", .Text = "C:\\DOS\\BIN", .Position = 4},
+      {.Start = "C:\\DOS\\BIN", .Script = "<Ctrl-Right*2><Enter>", .Text = "C:\\DOS\\BIN", .Position = 8},
+      {.Start = "C:\\DOS\\BIN", .Script = "<Ctrl-Right*3><Enter>", .Text = "C:\\DOS\\BIN", .Position = 11},
+      {.Start = "C:\\DOS\\BIN", .Script = "<End><Ctrl-Left><Enter>", .Text = "C:\\DOS\\BIN", .Position = 8},
+      {.Start = "C:\\DOS\\BIN", .Script = "<End><Ctrl-Left*3><Enter>", .Text = "C:\\DOS\\BIN", .Position = 1},
+      {.Start = "abc", .Script = "<Left><Home><Left><End><Right><Enter>", .Text = "abc", .Position = 4},
+      {.Start = "abc", .Script = "<End><Backspace><Enter>", .Text = "ab", .Position = 3,
+       .EditCells = "ab" + Shades(8), .CursorColumn = FieldColumn + 2},
+      {.Start = "abc", .Script = "<Backspace><Enter>", .Text = "abc", .Position = 1},
+      {.Start = "abc", .Script = "<Home><Del><Enter>", .Text = "bc", .Position = 1, .EditCells = "bc" + Shades(8)},
+      {.Start = "abc", .Script = "<End><Del><Enter>", .Text = "abc", .Position = 4},
+      // Ctrl-End blanks the rest but keeps the length, trailing spaces and all.
+      {.Start = "abcdef", .Script = "<Home><Right*2><Ctrl-End><Enter>", .Text = "ab    ", .Position = 3,
+       .EditCells = "ab    " + Shades(4), .CursorColumn = FieldColumn + 2},
+      {.Start = "abcdef", .Script = "<End><Ctrl-End><Enter>", .Text = "abcdef", .Position = 7},
+  });
+}
+
+TEST_F(FieldEditorTest, StartOfTheEdit) {
+  RunAll({
+      {.Start = "", .Script = "<Enter>", .Text = "", .Position = 1, .EditCells = Shades(10),
+       .CursorColumn = FieldColumn, .FinalCells = std::string(10, ' ')},
+      {.Settings = "CursorAtEnd", .Setup = AtEnd, .Start = "abc", .Script = "d<Enter>", .Text = "abcd", .Position = 5},
+      // A full field: the cursor starts one cell after it and typing is ignored.
+      {.Settings = "CursorAtEnd", .Setup = AtEnd, .Start = "abcde", .Width = 5, .Script = "x<Left>y<Enter>",
+       .Text = "abcdy", .Position = 6},
+      {.Settings = "CursorAtEnd", .Setup = AtEnd, .Start = "abcde", .Width = 5, .Script = "x<Enter>",
+       .Text = "abcde", .Position = 6, .EditCells = "abcde", .CursorColumn = FieldColumn + 5},
+      {.Settings = "ClearOnFirstKey", .Setup = ClearFirst, .Start = "hello", .Script = "x<Enter>", .Text = "x",
+       .Position = 2, .EditCells = "x" + Shades(9)},
+      {.Settings = "ClearOnFirstKey", .Setup = ClearFirst, .Start = "hello", .Script = "<Right>x<Enter>",
+       .Text = "hxello", .Position = 3},
+      {.Settings = "ClearOnFirstKey", .Setup = ClearFirst, .Start = "hello", .Script = "<Backspace>x<Enter>",
+       .Text = "xhello", .Position = 2},
+      {.Settings = "ClearOnFirstKey, AllowedChars helo", .Setup = ClearFirstAllowHello, .Start = "hello",
+       .Script = "zh<Enter>", .Text = "hhello", .Position = 2},
+  });
+}
+
+TEST_F(FieldEditorTest, EscapeAndTheEndOfTheEdit) {
+  const Results escaped{.Escaped = true};
+  RunAll({
+      {.Start = "abc", .Script = "d<Esc>", .Text = "abc", .Position = 2, .Expected = escaped},
+      {.Settings = "EscapeToZero", .Setup = EscZero, .Start = "abc", .Script = "d<Esc>", .Text = "0",
+       .Position = 2, .Expected = escaped},
+      {.Settings = "EscapeToZero, EscapeClears", .Setup = EscZeroAndClears, .Start = "abc", .Script = "<Esc>",
+       .Text = "0", .Position = 1, .Expected = escaped},
+      {.Settings = "EscapeClears", .Setup = EscClears, .Start = "abc", .Script = "d<Esc>", .Text = "",
+       .Position = 2, .Expected = escaped, .FinalCells = std::string(10, ' ')},
+      {.Settings = "EscapeKeeps", .Setup = EscKeeps, .Start = "abc", .Script = "<End>d<Esc>", .Text = "abcd",
+       .Position = 5, .Expected = escaped},
+      {.Settings = "PathInput", .Setup = Path, .Start = "C:\\TOOLS", .Script = "<Enter>", .Text = "C:\\TOOLS\\",
+       .Position = 1},
+      {.Settings = "PathInput", .Setup = Path, .Start = "C:\\TOOLS\\", .Script = "<Enter>",
+       .Text = "C:\\TOOLS\\", .Position = 1},
+      {.Settings = "PathInput", .Setup = Path, .Start = "", .Script = "<Enter>", .Text = "", .Position = 1},
+      {.Settings = "PathInput, EscapeKeeps", .Setup = PathKeepsEsc, .Start = "C:\\TOOLS", .Script = "<Esc>",
+       .Text = "C:\\TOOLS", .Position = 1, .Expected = escaped},
+      {.Settings = "PathInput, PathBackslash off", .Setup = PathNoBackslash, .Start = "C:\\TOOLS",
+       .Script = "<Enter>", .Text = "C:\\TOOLS", .Position = 1},
+      // A range check silently brings back the text from the start of the edit.
+      {.Settings = "numeric 10..-1", .Setup = Range10ToMinus1, .Start = "5", .Script = "<End>0<Enter>",
+       .Text = "5", .Position = 3},
+      {.Settings = "numeric 10..-1", .Setup = Range10ToMinus1, .Start = "", .Script = "-5<Enter>", .Text = "",
+       .Position = 2},
+      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<Del*2>5<Enter>",
+       .Text = "20", .Position = 2},
+      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<Home>1<Enter>",
+       .Text = "20", .Position = 2},
+      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<End><Backspace>1<Enter>",
+       .Text = "21", .Position = 3},
+      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<Esc>", .Text = "20",
+       .Position = 1, .Expected = escaped},
+      {.Settings = "numeric, no range", .Setup = Numeric, .Start = "", .Script = "-99999<Enter>",
+       .Text = "-99999", .Position = 7},
+      {.Settings = "range 10..99, not numeric", .Setup = RangeNotNumeric, .Start = "20", .Script = "x<Enter>",
+       .Text = "x20", .Position = 2},
+  });
+}
+
+TEST_F(FieldEditorTest, ExitAndAbortKeys) {
+  const Results byTab{.ExitedByKey = true, .ExitKey = '\t'};
+  RunAll({
+      {.Settings = "ExitKeys Tab Backspace", .Setup = ExitOnTab, .Start = "abc", .Script = "d<Tab>",
+       .Text = "abc", .Position = 2, .Expected = byTab},
+      {.Settings = "ExitKeys Tab Backspace, KeepOnKeyExit", .Setup = ExitOnTabKeep, .Start = "abc   x", .Width = 6,
+       .Script = "<Tab>", .Text = "abc", .Position = 1, .Expected = byTab},
+      // An exit key that is a control key does nothing more, even Backspace.
+      {.Settings = "ExitKeys Tab Backspace, KeepOnKeyExit", .Setup = ExitOnTabKeep, .Start = "abc",
+       .Script = "<End><Backspace>", .Text = "abc", .Position = 4,
+       .Expected = {.ExitedByKey = true, .ExitKey = '\b'}},
+      // A printable exit key is typed as well, into the text the exit left.
+      {.Settings = "ExitKeys comma", .Setup = ExitOnComma, .Start = "ab", .Script = "<End>cd,", .Text = "ab,",
+       .Position = 5, .Expected = {.ExitedByKey = true, .ExitKey = ','}},
+      {.Settings = "ExitKeys comma, KeepOnKeyExit", .Setup = ExitOnCommaKeep, .Start = "ab", .Script = "<End>c,",
+       .Text = "abc,", .Position = 4, .Expected = {.ExitedByKey = true, .ExitKey = ','}},
+      {.Settings = "ExitKeys Tab, ExitKeysOn off", .Setup = ExitKeysOff, .Start = "ab", .Script = "<Tab><Enter>",
+       .Text = "ab", .Position = 1},
+      {.Start = "abc", .Script = "<Up><Down><PgDn><Enter>", .Text = "abc", .Position = 1},
+      {.Settings = "ArrowExit", .Setup = Arrows, .Start = "abc", .Script = "x<Down>", .Text = "abc", .Position = 2,
+       .Expected = {.ExitedByExtKey = true, .ExtExitScan = Scan::Down}},
+      {.Settings = "ArrowExit, KeepOnKeyExit", .Setup = ArrowsKeep, .Start = "abc", .Script = "x<Up>",
+       .Text = "xabc", .Position = 2, .Expected = {.ExitedByExtKey = true, .ExtExitScan = Scan::Up}},
+      {.Settings = "ExtExitKeys F1 Home", .Setup = ExtExitF1AndHome, .Start = "abc", .Script = "<End><Home>",
+       .Text = "abc", .Position = 4, .Expected = {.ExitedByExtKey = true, .ExtExitScan = Scan::Home}},
+      {.Settings = "ExtExitKeys F1 Home", .Setup = ExtExitF1AndHome, .Start = "abc", .Script = "<F1>",
+       .Text = "abc", .Position = 1, .Expected = {.ExitedByExtKey = true, .ExtExitScan = 59}},
+      {.Settings = "ExtExitKeys F1 without ArrowExit", .Setup = ExtExitWithoutArrows, .Start = "abc",
+       .Script = "<F1><Enter>", .Text = "abc", .Position = 1},
+      {.Settings = "AbortKeys F1 Home", .Setup = AbortF1AndHome, .Start = "abc", .Script = "<End><Home><F1>",
+       .Text = "", .Position = 1, .Expected = {.AbortScan = 59}, .FinalCells = std::string(10, ' ')},
+      {.Settings = "AbortKeys F1, AbortKeysOn off", .Setup = AbortKeysOff, .Start = "abc", .Script = "<F1><Enter>",
+       .Text = "abc", .Position = 1},
+      {.Settings = "FilterKeys a b Enter", .Setup = FilterAb, .Start = "", .Script = "abcab<Esc><Enter>",
+       .Text = "abab", .Position = 5},
+      // A filtered key is not the first key.
+      {.Settings = "FilterKeys x Enter, ClearOnFirstKey", .Setup = FilterXClearFirst, .Start = "hello",
+       .Script = "yx<Enter>", .Text = "x", .Position = 2},
+  });
+}
+
+TEST_F(FieldEditorTest, ScrolledView) {
+  const std::string twelve = "abcdefghijkl";
+  RunAll({
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = "abcdefghij<Enter>",
+       .Text = "abcdefghij", .Position = 11, .EditCells = "bcdefghij" + Shades(1),
+       .CursorColumn = FieldColumn + 9},
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = twelve + "<Enter>",
+       .Text = twelve, .Position = 13, .EditCells = "defghijkl" + Shades(1) + " ", .CursorColumn = FieldColumn + 9,
+       .FinalCells = "abcdefghij"},
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = twelve + "<Home><Enter>",
+       .Text = twelve, .Position = 1, .EditCells = "abcdefghij", .CursorColumn = FieldColumn},
+      // Left from the first cell moves the view back by one.
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = twelve + "<Left*10><Enter>",
+       .Text = twelve, .Position = 3, .EditCells = "cdefghijkl", .CursorColumn = FieldColumn},
+      // Backspace onto the view's second cell steps the view back by two.
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30,
+       .Script = twelve + "<Left*7><Backspace><Enter>", .Text = "abcdfghijkl", .Position = 5,
+       .EditCells = "bcdfghijkl", .CursorColumn = FieldColumn + 3},
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30,
+       .Script = "abcdefghij<Left*7><Backspace><Enter>", .Text = "abdefghij", .Position = 3,
+       .EditCells = "abdefghij" + Shades(1), .CursorColumn = FieldColumn + 2},
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = twelve, .Width = 30, .Script = "<End><Home><Del><Enter>",
+       .Text = "bcdefghijkl", .Position = 1, .EditCells = "bcdefghijk"},
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = twelve, .Width = 30,
+       .Script = "<End><Left*3><Ctrl-End><Enter>", .Text = "abcdefghi   ", .Position = 10,
+       .EditCells = "defghi   " + Shades(1), .CursorColumn = FieldColumn + 6},
+      {.Settings = "ViewWidth 10, CursorAtEnd", .Setup = View10AtEnd, .Start = "abcdefghijklmno", .Width = 30,
+       .Script = "<Enter>", .Text = "abcdefghijklmno", .Position = 16, .EditCells = "ghijklmno" + Shades(1),
+       .CursorColumn = FieldColumn + 9},
+      // A view as wide as the field or wider does not scroll.
+      {.Settings = "ViewWidth 12", .Setup = View12, .Start = "", .Width = 5, .Script = "abcdefg<Enter>",
+       .Text = "abcde", .Position = 6, .EditCells = "abcde" + Shades(7), .CursorColumn = FieldColumn + 5,
+       .FinalCells = "abcde       "},
+  });
+}
+
+TEST_F(FieldEditorTest, ColourCodesAtTheEnd) {
+  // Plain exit redraw fits the visible characters to the width; the codes stay as characters.
+  Run({.Start = "%141%ABCDEFGHIJKL", .Script = "<Enter>", .Text = "%141%ABCDEFGHIJKL", .Position = 1,
+       .FinalCells = "%141%ABCDEFGHIJ"});
+  Run({.Settings = "ColorCodesOnExit", .Setup = ColorsOnExit, .Start = "A%141%B", .Script = "<Enter>",
+       .Text = "A%141%B", .Position = 1});
+  EXPECT_EQ(RowText(FieldRow, FieldColumn, FieldColumn + 10), "AB" + std::string(9, ' '));
+  EXPECT_EQ(AttrAt(FieldColumn, FieldRow), ExitAttr);
+  EXPECT_EQ(AttrAt(FieldColumn + 1, FieldRow), 0x1E);  // yellow on blue
+  EXPECT_EQ(AttrAt(FieldColumn + 9, FieldRow), 0x1E);  // padding after the code
+}
+
+TEST_F(FieldEditorTest, CtrlPInsertsTheColourCode) {
+  RunAll({
+      {.Start = "abc", .Script = "<Home><Ctrl-P><Enter><Enter>", .Text = "%070%abc", .Position = 6},
+      {.Start = "abc", .Script = "<End><Ctrl-P>14<Enter><Enter>", .Text = "abc%140%", .Position = 9},
+      {.Start = "abc", .Script = "<Ctrl-P><Esc>x<Enter>", .Text = "xabc", .Position = 2},
+      {.Start = "abc", .Script = "<Ctrl-P><Del*2><Enter><Enter>", .Text = "%0%abc", .Position = 4},
+      {.Start = "abc", .Width = 3, .Script = "<End><Left><Ctrl-P><Enter><Enter>", .Text = "abc", .Position = 3},
+      // The prompt's own Ins changes nothing out here: still insert mode.
+      {.Start = "abc", .Script = "<Ctrl-P><Ins><Enter>x<Enter>", .Text = "%070%xabc", .Position = 7},
+      // A code makes the text longer than the field; it runs on past the last cell.
+      {.Start = "abcdefgh", .Script = "<Home><Right><Ctrl-P><Enter><Enter>", .Text = "a%070%bcdefgh",
+       .Position = 7, .EditCells = "a%070%bcdefgh", .CursorColumn = FieldColumn + 6},
+      // A code inside a scrolled view is typed past like any characters.
+      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "abcdefghi", .Width = 30,
+       .Script = "<End><Ctrl-P><Enter><Enter>", .Text = "abcdefghi%070%", .Position = 15,
+       .EditCells = "fghi%070%" + Shades(1), .CursorColumn = FieldColumn + 9},
+      // Esc in the prompt is not an Esc of this edit.
+      {.Settings = "ExitKeys Tab Backspace, KeepOnKeyExit", .Setup = ExitOnTabKeep, .Start = "abc",
+       .Script = "<Ctrl-P><Esc><Tab>",
+       .Text = "abc", .Position = 1, .Expected = {.ExitedByKey = true, .ExitKey = '\t'}},
+  });
+}
+
+TEST_F(FieldEditorTest, ColoursAndCursorAroundTheEdit) {
+  ConsoleWindow(10, 5, 70, 20);
+  ConsoleGoto(7, 4);
+  Console.CurrentAttr = 0x4E;
+  backend.AddKeys(ScriptKeys("ab<Ins>c<Enter>"));
+  std::vector<uint8_t> attrs;
+  std::vector<bool> inserting;
+  backend.OnKeyRead = [&](size_t) {
+    attrs.push_back(Console.CurrentAttr);
+    inserting.push_back(CursorTypeInsert(Console.Cursor));
+  };
+  SetCursorVisible(false);
+  std::string text = "xy";
+  EditHere(text, 6);
+  EXPECT_EQ(text, "abcy");
+  EXPECT_EQ(attrs, std::vector<uint8_t>(5, EditAttr));
+  EXPECT_EQ(inserting, (std::vector<bool>{true, true, true, false, false}));
+  EXPECT_EQ(RowText(8, 16, 22), "abcy   ");
+  for (int col = 16; col <= 21; ++col) EXPECT_EQ(AttrAt(col, 8), ExitAttr) << col;
+  EXPECT_EQ(AttrAt(22, 8), 7);
+  EXPECT_EQ(ConsoleWhereX(), 7);
+  EXPECT_EQ(ConsoleWhereY(), 4);
+  EXPECT_EQ(Console.CurrentAttr, 0x4E);
+  EXPECT_TRUE(CursorTypeHidden(Console.Cursor));
+  EXPECT_TRUE(EditorSettings.InsertMode) << "Ins during the edit must not outlive it";
+}
+
+TEST_F(FieldEditorTest, CursorIsShownOnlyInsideEditHere) {
+  EditorSettings.InsertMode = false;
+  backend.AddKeys(ScriptKeys("<Ctrl-P><Enter><Ins><Enter>"));
+  std::vector<CursorType> cursors;
+  backend.OnKeyRead = [&](size_t) { cursors.push_back(Console.Cursor); };
+  SetCursorVisible(false);
+  std::string text;
+  EditHere(text, 10);
+  const CursorType normal{6, 7}, insert{8, 7};
+  // Outer field, prompt field, outer field again after the prompt, then after Ins.
+  EXPECT_EQ(cursors, (std::vector<CursorType>{normal, normal, normal, insert}));
+  EXPECT_TRUE(CursorTypeHidden(Console.Cursor));
+  EXPECT_FALSE(ToolkitSettings.CursorVisible);
+}
+
+TEST_F(FieldEditorTest, OneShotSettingsAndResultsAcrossEdits) {
+  auto& s = EditorSettings;
+  s.FilterKeysOn = true;
+  s.FilterKeys = "\r\x1b";
+  s.ExitKeysOn = true;
+  s.ExitKeys = "\t";
+  s.HotKeysOn = true;
+  s.HotKeys = "#";
+  s.HotKeyHandler = [](char) {};
+  backend.AddKeys(ScriptKeys("<Tab>"));
+  std::string text = "abc";
+  EditField(1, 1, text, 10);
+  EXPECT_FALSE(s.FilterKeysOn);
+  EXPECT_FALSE(s.ExitKeysOn);
+  EXPECT_FALSE(s.HotKeysOn);
+  EXPECT_TRUE(s.ExitedByKey);
+
+  // The next edit runs without them; ExitedByKey stays until a caller clears it.
+  backend.AddKeys(ScriptKeys("x#<Tab><Esc>"));
+  EditField(1, 1, text, 10);
+  EXPECT_EQ(text, "abc");
+  EXPECT_TRUE(s.Escaped);
+  EXPECT_TRUE(s.ExitedByKey);
+  backend.AddKeys(ScriptKeys("#<Enter>"));
+  EditField(1, 1, text, 10);
+  EXPECT_EQ(text, "#abc");
+  EXPECT_FALSE(s.Escaped) << "every edit starts with Escaped cleared";
+  EXPECT_EQ(s.FilterKeys, "\r\x1b") << "the key sets themselves are persistent";
+}
+
+std::string hotKeysSeen;
+void RecordHotKey(char key) {
+  hotKeysSeen += key;
+  EditorSettings.NumericInput = true;
+  EditorSettings.RangeLow = 1;
+  EditorSettings.RangeHigh = 5;
+}
+
+TEST_F(FieldEditorTest, HotKeysGoToTheHandlerAndLeaveTheEditRunning) {
+  hotKeysSeen.clear();
+  auto& s = EditorSettings;
+  s.HotKeysOn = true;
+  s.HotKeys = "#!";
+  s.HotKeyHandler = RecordHotKey;
+  s.ClearOnFirstKey = true;
+  backend.AddKeys(ScriptKeys("#x!y7<Enter>"));
+  std::string text = "hello";
+  EditField(1, 1, text, 10);
+  EXPECT_EQ(hotKeysSeen, "#!");
+  // The hot key was not the first key, so x still cleared the field, and the
+  // handler's NumericInput did not stop the letters. The range check reads
+  // NumericInput itself, though: "xy7" is 0, below 1, so "hello" came back.
+  EXPECT_EQ(text, "hello");
+
+  // The next edit takes NumericInput from the start.
+  backend.AddKeys(ScriptKeys("x5<Enter>"));
+  EditField(1, 1, text, 10);
+  EXPECT_EQ(text, "5");
+}
+
+TEST_F(FieldEditorTest, CtrlPNestsNoDeeperThanTheBound) {
+  // A held Ctrl-P: the bound stops the prompts, and one Enter per open
+  // prompt plus one for the field ends everything.
+  backend.AddKeys(ScriptKeys("<Ctrl-P*40>"));
+  backend.AddKeys(std::vector<std::string>(MaxColorPromptDepth + 1, "Enter"));
+  int deepest = 0;
+  backend.OnKeyRead = [&](size_t) { deepest = std::max(deepest, OpenColorPrompts()); };
+  const std::string screen = RowText(11) + RowText(12) + RowText(13) + RowText(14) + RowText(15) + RowText(16);
+  std::string text = "x";
+  EditField(FieldColumn, FieldRow, text, 10);
+  EXPECT_EQ(deepest, MaxColorPromptDepth);
+  EXPECT_EQ(backend.KeysLeft(), 0u);
+  EXPECT_EQ(OpenColorPrompts(), 0);
+  // Each prompt's field took the code of the prompt above it before its "070".
+  std::string sequence = "070";
+  for (int depth = MaxColorPromptDepth - 1; depth >= 1; --depth) sequence = "%" + sequence + "%070";
+  EXPECT_EQ(text, "%" + sequence + "%x");
+  EXPECT_EQ(RowText(11) + RowText(12) + RowText(13) + RowText(14) + RowText(15) + RowText(16), screen);
+}
+
+// Random settings that still let Enter end every edit.
+void RandomSettings(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto flag = [&] { return pick(2) == 1; };
+  auto keySet = [&](int most, std::string_view pool) {
+    std::string set;
+    for (int n = pick(most + 1); n > 0; --n) set += pool[pick(static_cast<int>(pool.size()))];
+    return set;
+  };
+  const std::string_view ordinary = "abcxyz019-./:\\ #,\t\b\x1b\x10";
+  const std::string_view scans = "\x3b\x3c\x47\x48\x49\x4b\x4d\x4f\x50\x51\x52\x53\x73\x74\x75";
+  auto& s = EditorSettings;
+  s.InsertMode = flag();
+  s.UpCaseInput = flag();
+  s.NumericInput = pick(4) == 0;
+  s.DigitPunctInput = pick(4) == 0;
+  s.AllowedChars = pick(4) == 0 ? keySet(6, ordinary) : "";
+  s.ViewWidth = static_cast<uint8_t>(pick(3) == 0 ? 1 + pick(40) : 0);
+  s.CursorAtEnd = flag();
+  s.ClearOnFirstKey = flag();
+  s.WordDelimiters = pick(4) == 0 ? keySet(3, ordinary) : " .\\";
+  s.EscapeToZero = pick(4) == 0;
+  s.EscapeClears = pick(4) == 0;
+  s.EscapeKeeps = flag();
+  s.PathInput = flag();
+  s.PathBackslash = flag();
+  if (flag()) {
+    s.RangeLow = pick(21) - 10;
+    s.RangeHigh = pick(2000) - 10;
+  }
+  s.ColorCodesOnExit = flag();
+  s.KeepOnKeyExit = flag();
+  s.FilterKeysOn = pick(4) == 0;
+  s.FilterKeys = keySet(8, ordinary) + "\r";
+  s.ExitKeysOn = flag();
+  s.ExitKeys = keySet(3, ordinary);
+  s.HotKeysOn = flag();
+  s.HotKeys = keySet(3, "#,xz\t");
+  s.HotKeyHandler = [](char) { EditorSettings.InsertMode = !EditorSettings.InsertMode; };
+  s.ArrowExit = pick(4) == 0;
+  s.ExtExitKeysOn = flag();
+  s.ExtExitKeys = keySet(2, scans);
+  s.AbortKeysOn = flag();
+  s.AbortKeys = keySet(2, scans);
+}
+
+std::vector<std::string> RandomScript(std::mt19937& rng, int length) {
+  static const std::vector<std::string> names = {
+      "a", "b", "z", "0", "5", "9", "-", ".", "\\", "Space", "#", ",", "Tab", "Enter", "Esc", "Backspace",
+      "Ctrl-P", "Ctrl-P", "Ctrl-P", "Home", "End", "Left", "Right", "Up", "Down", "Ins", "Del",
+      "Ctrl-Left", "Ctrl-Right", "Ctrl-End", "F1", "F2", "PgUp", "#200", "#7"};
+  std::vector<std::string> script;
+  for (int i = 0; i < length; ++i) script.push_back(names[rng() % names.size()]);
+  return script;
+}
+
+TEST_F(FieldEditorTest, InvariantsHoldUnderRandomKeysAndSettings) {
+  std::mt19937 rng(20261222);
+  constexpr WindowRect window{3, 2, 78, 23};
+  for (int round = 0; round < 400; ++round) {
+    backend = HeadlessConsole();
+    SetUp();
+    for (int i = 0; i < ScreenCellCount; ++i) Console.Cells[i] = {static_cast<uint8_t>('A' + i % 26), 0x70};
+    const std::vector<ScreenCell> before(std::begin(Console.Cells), std::end(Console.Cells));
+    RandomSettings(rng);
+    const int width = 1 + static_cast<int>(rng() % 80);
+    const int column = 1 + static_cast<int>(rng() % 76);
+    const int row = 1 + static_cast<int>(rng() % 22);
+    std::string text(rng() % 40, 'q');
+    if (rng() % 8 == 0) text = std::string(255, 'w');
+    const auto script = RandomScript(rng, 80);
+    backend.AddKeys(script);
+    backend.AddKeys(std::vector<std::string>(MaxColorPromptDepth + 1, "Enter"));
+
+    std::string failure;
+    auto outsideWindowTouched = [&] {
+      for (int r = 1; r <= ScreenRows; ++r)
+        for (int c = 1; c <= ScreenColumns; ++c) {
+          const bool inside = c >= window.Left && c <= window.Right && r >= window.Top && r <= window.Bottom;
+          const ScreenCell& was = before[(r - 1) * ScreenColumns + (c - 1)];
+          if (!inside && (CellAt(c, r).Ch != was.Ch || CellAt(c, r).Attr != was.Attr)) return true;
+        }
+      return false;
+    };
+    backend.OnKeyRead = [&](size_t index) {
+      if (!failure.empty()) return;
+      const FieldView* view = ActiveFieldView();
+      std::ostringstream out;
+      if (!view) out << "no edit in progress";
+      else if (view->Text->size() > 255) out << "text of " << view->Text->size();
+      else if (view->Position < 1 || view->Position > static_cast<int>(view->Text->size()) + 1)
+        out << "position " << view->Position << " in a text of " << view->Text->size();
+      else if (OpenColorPrompts() > MaxColorPromptDepth) out << OpenColorPrompts() << " prompts";
+      else if (outsideWindowTouched()) out << "a cell outside the window changed";
+      if (!out.str().empty()) failure = out.str() + " before key " + std::to_string(index);
+    };
+
+    std::ostringstream input;
+    input << "round " << round << ", width " << width << ", origin " << column << "," << row << ", keys";
+    for (const auto& k : script) input << " " << k;
+    SCOPED_TRACE(input.str());
+
+    ConsoleWindow(window.Left, window.Top, window.Right, window.Bottom);
+    ASSERT_NO_THROW(EditField(static_cast<uint8_t>(column), static_cast<uint8_t>(row), text,
+                              static_cast<uint8_t>(width)))
+        << "the edit did not end on its Enters";
+    ASSERT_EQ(failure, "");
+    ASSERT_LE(text.size(), 255u);
+    ASSERT_FALSE(outsideWindowTouched());
+    ASSERT_EQ(ConsoleGetWindow(), window);
+    ASSERT_EQ(ActiveFieldView(), nullptr);
+  }
+}
+
+}  // namespace
