@@ -1,5 +1,8 @@
-// The console shown in a real terminal through ncursesw.
+// The console shown in a real terminal: terminfo for what the terminal can
+// do, and the tty file descriptors for everything sent and read.
 #pragma once
+
+#include <memory>
 
 #include "backend.h"
 
@@ -20,4 +23,8 @@ class TerminalConsole : public ConsoleBackend {
   bool KeyWaiting() override;
   void Pause(int ms) override;
   void Bell() override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };

@@ -1,0 +1,397 @@
+// Key decoding for the terminal backend: tables from terminfo names and the
+// usual sequences to PC keys, and one pure step function over a byte buffer.
+#include "terminal_keys.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "cp437.h"
+#include "key_names.h"
+
+namespace {
+
+using Kind = KeyEvent::Kind;
+
+constexpr KeyEvent Ext(uint8_t scan) { return {Kind::Extended, scan}; }
+constexpr KeyEvent Ord(uint8_t code) { return {Kind::Ordinary, code}; }
+
+// PC codes of keys the toolkit has no name for; a PC keyboard delivers them,
+// so the terminal does too and the program ignores what it does not use.
+constexpr uint8_t kCtrlPgDn = 118;
+constexpr uint8_t kCtrlHome = 119;
+constexpr uint8_t kCtrlPgUp = 132;
+constexpr uint8_t kShiftF1 = 84;  // then F2..F10
+constexpr uint8_t kCtrlF1 = 94;
+constexpr uint8_t kAltF1 = 104;
+constexpr uint8_t kShiftF11 = 135;  // then F12
+constexpr uint8_t kCtrlF11 = 137;
+constexpr uint8_t kAltF11 = 139;
+constexpr uint8_t kAltBackspace = 14;
+constexpr uint8_t kCtrlAt = 3;  // Ctrl-@ arrives as NUL, which PC keyboards send as extended 3
+
+struct NamedKey {
+  const char* Name;
+  KeyEvent Key;
+};
+
+constexpr NamedKey kCapKeys[] = {
+    {"kcuu1", Ext(Scan::Up)},     {"kcud1", Ext(Scan::Down)},       {"kcub1", Ext(Scan::Left)},
+    {"kcuf1", Ext(Scan::Right)},  {"khome", Ext(Scan::Home)},       {"kend", Ext(Scan::End)},
+    {"kich1", Ext(Scan::Ins)},    {"kdch1", Ext(Scan::Del)},        {"kpp", Ext(Scan::PgUp)},
+    {"knp", Ext(Scan::PgDn)},     {"kcbt", Ext(Scan::ShiftTab)},    {"kcbt2", Ext(Scan::ShiftTab)},
+    {"kLFT5", Ext(Scan::CtrlLeft)}, {"kRIT5", Ext(Scan::CtrlRight)}, {"kEND5", Ext(Scan::CtrlEnd)},
+    {"kHOM5", Ext(kCtrlHome)},    {"ka1", Ext(Scan::Home)},         {"ka3", Ext(Scan::PgUp)},
+    {"kc1", Ext(Scan::End)},      {"kc3", Ext(Scan::PgDn)},         {"kbs", Ord(8)},
+    {"kent", Ord(13)},            {"kf1", Ext(Scan::F1)},           {"kf2", Ext(Scan::F1 + 1)},
+    {"kf3", Ext(Scan::F1 + 2)},   {"kf4", Ext(Scan::F1 + 3)},       {"kf5", Ext(Scan::F1 + 4)},
+    {"kf6", Ext(Scan::F1 + 5)},   {"kf7", Ext(Scan::F1 + 6)},       {"kf8", Ext(Scan::F1 + 7)},
+    {"kf9", Ext(Scan::F1 + 8)},   {"kf10", Ext(Scan::F1 + 9)},      {"kf11", Ext(Scan::F11)},
+    {"kf12", Ext(Scan::F12)},
+};
+
+// Sequences of the common terminals in both cursor-key modes; the generic
+// CSI reading below covers the modifier variants of most of them.
+constexpr NamedKey kUsualKeys[] = {
+    {"\x1b[A", Ext(Scan::Up)},         {"\x1bOA", Ext(Scan::Up)},
+    {"\x1b[B", Ext(Scan::Down)},       {"\x1bOB", Ext(Scan::Down)},
+    {"\x1b[C", Ext(Scan::Right)},      {"\x1bOC", Ext(Scan::Right)},
+    {"\x1b[D", Ext(Scan::Left)},       {"\x1bOD", Ext(Scan::Left)},
+    {"\x1b[H", Ext(Scan::Home)},       {"\x1bOH", Ext(Scan::Home)},
+    {"\x1b[1~", Ext(Scan::Home)},      {"\x1b[7~", Ext(Scan::Home)},
+    {"\x1b[F", Ext(Scan::End)},        {"\x1bOF", Ext(Scan::End)},
+    {"\x1b[4~", Ext(Scan::End)},       {"\x1b[8~", Ext(Scan::End)},
+    {"\x1b[2~", Ext(Scan::Ins)},       {"\x1b[3~", Ext(Scan::Del)},
+    {"\x1b[5~", Ext(Scan::PgUp)},      {"\x1b[6~", Ext(Scan::PgDn)},
+    {"\x1b[Z", Ext(Scan::ShiftTab)},   {"\x1bOM", Ord(13)},
+    {"\x1bOP", Ext(Scan::F1)},         {"\x1bOQ", Ext(Scan::F1 + 1)},
+    {"\x1bOR", Ext(Scan::F1 + 2)},     {"\x1bOS", Ext(Scan::F1 + 3)},
+    {"\x1b[[A", Ext(Scan::F1)},        {"\x1b[[B", Ext(Scan::F1 + 1)},
+    {"\x1b[[C", Ext(Scan::F1 + 2)},    {"\x1b[[D", Ext(Scan::F1 + 3)},
+    {"\x1b[[E", Ext(Scan::F1 + 4)},    {"\x1b[1;5D", Ext(Scan::CtrlLeft)},
+    {"\x1b[1;5C", Ext(Scan::CtrlRight)}, {"\x1b[1;5F", Ext(Scan::CtrlEnd)},
+    {"\x1b[1;5H", Ext(kCtrlHome)},     {"\x1b[5D", Ext(Scan::CtrlLeft)},
+    {"\x1b[5C", Ext(Scan::CtrlRight)}, {"\x1bOd", Ext(Scan::CtrlLeft)},
+    {"\x1bOc", Ext(Scan::CtrlRight)},  {"\x1b[8^", Ext(Scan::CtrlEnd)},
+    {"\x1b[7^", Ext(kCtrlHome)},
+};
+
+// Alt with a letter, digit, '-', '=' gives the PC's Alt scan codes.
+constexpr uint8_t kAltLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+std::optional<KeyEvent> AltKey(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return Ext(kAltLetters[c - 'a']);
+  if (c >= 'A' && c <= 'Z') return Ext(kAltLetters[c - 'A']);
+  if (c >= '1' && c <= '9') return Ext(static_cast<uint8_t>(120 + (c - '1')));
+  if (c == '0') return Ext(129);
+  if (c == '-') return Ext(130);
+  if (c == '=') return Ext(131);
+  if (c == 127 || c == 8) return Ext(kAltBackspace);
+  return std::nullopt;
+}
+
+KeyEvent PlainKey(uint8_t c) {
+  if (c == 3) return {Kind::Break, 0};
+  if (c == 127) return Ord(8);
+  if (c == 0) return Ext(kCtrlAt);
+  return Ord(c);
+}
+
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+KeyEvent FunctionKey(int n, int mods) {
+  const bool low = n <= 10;
+  const int index = low ? n - 1 : n - 11;
+  auto code = [&](uint8_t lowBase, uint8_t highBase) {
+    return Ext(static_cast<uint8_t>((low ? lowBase : highBase) + index));
+  };
+  if (mods & kCtrl) return code(kCtrlF1, kCtrlF11);
+  if (mods & kAlt) return code(kAltF1, kAltF11);
+  if (mods & kShift) return code(kShiftF1, kShiftF11);
+  return code(Scan::F1, Scan::F11);
+}
+
+KeyEvent WithCtrl(KeyEvent key, int mods) {
+  if (!(mods & kCtrl)) return key;
+  switch (key.Code) {
+    case Scan::Left: return Ext(Scan::CtrlLeft);
+    case Scan::Right: return Ext(Scan::CtrlRight);
+    case Scan::End: return Ext(Scan::CtrlEnd);
+    case Scan::Home: return Ext(kCtrlHome);
+    case Scan::PgUp: return Ext(kCtrlPgUp);
+    case Scan::PgDn: return Ext(kCtrlPgDn);
+    default: return key;
+  }
+}
+
+// The key of a vt220-style "ESC [ n ~" sequence. rxvt and the Linux console
+// number Shift-F3 to Shift-F10 on from 25.
+std::optional<KeyEvent> TildeKey(int n, int mods) {
+  switch (n) {
+    case 1: case 7: return WithCtrl(Ext(Scan::Home), mods);
+    case 2: return Ext(Scan::Ins);
+    case 3: return Ext(Scan::Del);
+    case 4: case 8: return WithCtrl(Ext(Scan::End), mods);
+    case 5: return WithCtrl(Ext(Scan::PgUp), mods);
+    case 6: return WithCtrl(Ext(Scan::PgDn), mods);
+    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 10, mods);
+    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 11, mods);
+    case 23: case 24: return FunctionKey(n - 12, mods);
+    case 25: case 26: return FunctionKey(n - 22, mods | kShift);
+    case 28: case 29: return FunctionKey(n - 23, mods | kShift);
+    case 31: case 32: case 33: case 34: return FunctionKey(n - 24, mods | kShift);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<KeyEvent> LetterKey(char final, int mods) {
+  switch (final) {
+    case 'A': return Ext(Scan::Up);
+    case 'B': return Ext(Scan::Down);
+    case 'C': return WithCtrl(Ext(Scan::Right), mods);
+    case 'D': return WithCtrl(Ext(Scan::Left), mods);
+    case 'H': return WithCtrl(Ext(Scan::Home), mods);
+    case 'F': return WithCtrl(Ext(Scan::End), mods);
+    case 'Z': return Ext(Scan::ShiftTab);
+    case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P' + 1, mods);
+    default: return std::nullopt;
+  }
+}
+
+// The keypad in application mode, as rxvt and others send it: ESC O p is 0.
+std::optional<KeyEvent> KeypadKey(char final) {
+  constexpr std::string_view kFinals = "pqrstuvwxynkmjoXM";
+  constexpr std::string_view kChars = "0123456789.+-*/=\r";
+  const auto at = kFinals.find(final);
+  if (at == std::string_view::npos) return std::nullopt;
+  return Ord(static_cast<uint8_t>(kChars[at]));
+}
+
+// Length of the CSI or SS3 sequence at the front, 0 while incomplete, npos
+// when it is no sequence. rxvt ends some keys with '$', so any byte from
+// 0x20 that is no parameter ends one.
+size_t SequenceLength(std::string_view s) {
+  for (size_t i = 2; i < s.size(); ++i) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    if (c >= 0x30 && c <= 0x3F) continue;
+    if (c >= 0x20 && c <= 0x7E) return i + 1;
+    return std::string_view::npos;
+  }
+  return 0;
+}
+
+// A sequence the table does not know, read the xterm way: parameters, with
+// the modifier (1 + shift 1, alt 2, ctrl 4) as the second one.
+std::optional<KeyEvent> GenericKey(std::string_view seq) {
+  const char intro = seq[1];
+  const char final = seq.back();
+  std::vector<int> params;
+  int value = -1;
+  for (char c : seq.substr(2, seq.size() - 3)) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+    } else if (c == ';') {
+      params.push_back(value < 0 ? 1 : value);
+      value = -1;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (value >= 0) params.push_back(value);
+  int mods = 0;
+  if (params.size() >= 2) {
+    mods = params[1] - 1;
+  } else if (params.size() == 1 && final != '~' && final != '^' && final != '$' && final != '@') {
+    mods = params[0] - 1;  // old xterm and SS3 forms: ESC [ 5 D, ESC O 5 D
+  }
+  if (mods < 0) mods = 0;
+  if (intro == 'O') {
+    if (final >= 'a' && final <= 'd') return LetterKey(static_cast<char>(final - 'a' + 'A'), mods | kCtrl);
+    if (auto key = LetterKey(final, mods)) return key;
+    return KeypadKey(final);
+  }
+  switch (final) {
+    case '~': return TildeKey(params.empty() ? 0 : params[0], mods);
+    case '^': return TildeKey(params.empty() ? 0 : params[0], mods | kCtrl);
+    case '@': return TildeKey(params.empty() ? 0 : params[0], mods | kCtrl | kShift);
+    case '$': return TildeKey(params.empty() ? 0 : params[0], mods | kShift);
+    case 'a': case 'b': case 'c': case 'd':
+      return LetterKey(static_cast<char>(final - 'a' + 'A'), mods);  // rxvt Shift-arrows
+    default: return LetterKey(final, mods);
+  }
+}
+
+DecodeStep KeyStep(KeyEvent key) { return {DecodeStep::Kind::Key, key, 0}; }
+DecodeStep WaitStep() { return {DecodeStep::Kind::Wait, {}, 0}; }
+
+bool ProperPrefix(std::string_view whole, std::string_view part) {
+  return whole.size() > part.size() && whole.substr(0, part.size()) == part;
+}
+
+}  // namespace
+
+std::vector<KeySequence> BuildKeyTable(const TerminalCaps& caps) {
+  std::vector<KeySequence> table;
+  auto add = [&](std::string bytes, KeyEvent key) {
+    // Single bytes are decoded as typed characters; only sequences belong here.
+    if (bytes.size() < 2 || bytes[0] != '\x1b') return;
+    const bool known = std::any_of(table.begin(), table.end(), [&](const KeySequence& k) { return k.Bytes == bytes; });
+    if (!known) table.push_back({std::move(bytes), key});
+  };
+  for (const NamedKey& k : kCapKeys) add(caps.Get(k.Name), k.Key);
+  for (const NamedKey& k : kUsualKeys) add(k.Name, k.Key);
+  return table;
+}
+
+KeyDecoder::KeyDecoder(std::vector<KeySequence> table, std::string pasteStart, std::string pasteEnd)
+    : table_(std::move(table)), pasteStart_(std::move(pasteStart)), pasteEnd_(std::move(pasteEnd)) {}
+
+DecodeStep KeyDecoder::Next(int quietMs) {
+  const bool settled = quietMs >= kEscDelayMs;
+  while (!pending_.empty()) {
+    bool consumedOnly = false;
+    DecodeStep step;
+    const auto c = static_cast<uint8_t>(pending_[0]);
+    if (inPaste_) {
+      step = NextInPaste(settled, consumedOnly);
+    } else if (c == 0x1b) {
+      step = NextEscape(settled, consumedOnly);
+    } else if (c < 0x80) {
+      pending_.erase(0, 1);
+      return KeyStep(PlainKey(c));
+    } else {
+      step = NextUtf8(settled, consumedOnly);
+    }
+    if (consumedOnly) continue;
+    if (step.What == DecodeStep::Kind::Wait) step.WaitMs = std::max(1, kEscDelayMs - quietMs);
+    return step;
+  }
+  return {};
+}
+
+DecodeStep KeyDecoder::NextEscape(bool settled, bool& consumedOnly) {
+  const std::string_view buf = pending_;
+  const KeySequence* best = nullptr;
+  bool longerPossible = ProperPrefix(pasteStart_, buf);
+  for (const KeySequence& k : table_) {
+    if (buf.substr(0, k.Bytes.size()) == k.Bytes) {
+      if (!best || k.Bytes.size() > best->Bytes.size()) best = &k;
+    } else if (ProperPrefix(k.Bytes, buf)) {
+      longerPossible = true;
+    }
+  }
+  if (longerPossible && !settled) return WaitStep();
+  if (buf.substr(0, pasteStart_.size()) == pasteStart_) {
+    pending_.erase(0, pasteStart_.size());
+    inPaste_ = true;
+    consumedOnly = true;
+    return {};
+  }
+  if (best) {
+    const KeyEvent key = best->Key;
+    pending_.erase(0, best->Bytes.size());
+    return KeyStep(key);
+  }
+  if (buf.size() == 1) {
+    if (!settled) return WaitStep();
+    pending_.erase(0, 1);
+    return KeyStep(Ord(27));
+  }
+  const auto second = static_cast<uint8_t>(buf[1]);
+  if (second == '[' || second == 'O') {
+    const size_t length = SequenceLength(buf);
+    if (length == 0 && !settled) return WaitStep();
+    if (length != 0 && length != std::string_view::npos) {
+      const auto key = GenericKey(buf.substr(0, length));
+      pending_.erase(0, length);
+      if (key) return KeyStep(*key);
+      consumedOnly = true;  // a key this program has no use for
+      return {};
+    }
+    // Nothing more came: it was Alt-[ or Alt-O typed by hand.
+  }
+  if (second == 0x1b) {
+    pending_.erase(0, 1);
+    return KeyStep(Ord(27));
+  }
+  if (second >= 0x80) {
+    pending_.erase(0, 1);  // Alt with a non-ASCII character: keep the character
+    consumedOnly = true;
+    return {};
+  }
+  pending_.erase(0, 2);
+  if (auto key = AltKey(second)) return KeyStep(*key);
+  consumedOnly = true;
+  return {};
+}
+
+DecodeStep KeyDecoder::NextInPaste(bool settled, bool& consumedOnly) {
+  const std::string_view buf = pending_;
+  if (buf.substr(0, pasteEnd_.size()) == pasteEnd_) {
+    pending_.erase(0, pasteEnd_.size());
+    inPaste_ = false;
+    consumedOnly = true;
+    return {};
+  }
+  const auto c = static_cast<uint8_t>(buf[0]);
+  if (c == 0x1b && ProperPrefix(pasteEnd_, buf) && !settled) return WaitStep();
+  if (c >= 0x80) return NextUtf8(settled, consumedOnly);
+  pending_.erase(0, 1);
+  // Pasted line ends, tabs and escapes would act as keys; only text goes in.
+  if (c < 0x20 || c == 0x7f) {
+    consumedOnly = true;
+    return {};
+  }
+  return KeyStep(Ord(c));
+}
+
+DecodeStep KeyDecoder::NextUtf8(bool settled, bool& consumedOnly) {
+  const std::string_view buf = pending_;
+  const auto lead = static_cast<uint8_t>(buf[0]);
+  size_t length = 0;
+  char32_t ch = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    ch = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    ch = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    ch = lead & 0x07;
+  }
+  consumedOnly = true;
+  if (length == 0) {
+    pending_.erase(0, 1);
+    return {};
+  }
+  for (size_t i = 1; i < std::min(length, buf.size()); ++i) {
+    const auto c = static_cast<uint8_t>(buf[i]);
+    if ((c & 0xC0) != 0x80) {
+      pending_.erase(0, 1);
+      return {};
+    }
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  if (buf.size() < length) {
+    if (settled) {
+      pending_.erase(0, 1);
+      return {};
+    }
+    consumedOnly = false;
+    return WaitStep();
+  }
+  pending_.erase(0, length);
+  const auto code = Cp437FromUnicode(ch);
+  if (!code) return {};  // not in the character set: ignored
+  consumedOnly = false;
+  return KeyStep(Ord(*code));
+}
+
+KeyEvent ApplyLinuxShiftState(KeyEvent key, int shiftState) {
+  constexpr int kLinuxCtrlBit = 1 << 2;  // KG_CTRL
+  if (key.What != Kind::Extended || !(shiftState & kLinuxCtrlBit)) return key;
+  return WithCtrl(key, kCtrl);
+}
