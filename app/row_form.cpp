@@ -1,8 +1,147 @@
+// The row-form engine and the Personal and BBS Information forms built on it.
 #include "row_form.h"
+
+#include <string>
+
+#include "banner.h"
+#include "console/console.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/popup.h"
+#include "toolkit/settings.h"
 
 SaveBuffer FormBuffer{};
 
-void ApplyEditStyle() {}
-void RunRowForm(const RowFormSpec&) {}
-void EditPersonalForm() {}
-void EditBbsForm() {}
+namespace {
+
+constexpr int LabelColumn = 2;
+constexpr int MarkerColumn = 23;
+constexpr int FieldColumn = 25;
+constexpr uint8_t FieldWidth = 50;
+
+// Row r of a form stands on window row r + 1, under the frame's top line.
+int WindowRowOf(size_t index) { return static_cast<int>(index) + 2; }
+
+void WriteLabel(const RowFormRow& row, size_t index, int foreground, int background) {
+  ConsoleGoto(LabelColumn, WindowRowOf(index));
+  ConsoleSetForeground(foreground);
+  ConsoleSetBackground(background);
+  ConsoleWrite(row.Label);
+}
+
+void DrawRows(const RowFormSpec& spec) {
+  ConsoleSetForeground(7);
+  ConsoleSetBackground(0);
+  for (size_t i = 0; i < spec.Rows.size(); ++i) {
+    ConsoleGoto(LabelColumn, WindowRowOf(i));
+    ConsoleWrite(spec.Rows[i].Label);
+  }
+  if (!spec.ShowsValuesOnOpen) return;
+  ConsoleSetForeground(3);
+  ConsoleSetBackground(0);
+  for (size_t i = 0; i + 1 < spec.Rows.size(); ++i) {
+    ConsoleGoto(FieldColumn, WindowRowOf(i));
+    ConsoleWrite(Applicant.*spec.Rows[i].Field);
+  }
+}
+
+// The help line lives on the screen's bottom row, outside the pop-up, so the
+// window is widened for it and narrowed again afterwards.
+void WriteHelpLine(const RowFormSpec& spec, const RowFormRow& row) {
+  ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
+  ConsoleGoto(1, ScreenRows);
+  ConsoleSetForeground(14);
+  ConsoleSetBackground(0);
+  ConsoleClearEol();
+  ConsoleGoto(1, ScreenRows);
+  ConsoleWrite(row.HelpLine);
+  ConsoleWindow(spec.WorkLeft, spec.WorkTop, spec.WorkRight, spec.WorkBottom);
+}
+
+void EditRow(const RowFormRow& row, size_t index) {
+  WriteLabel(row, index, 7, 0);
+  ConsoleGoto(MarkerColumn, WindowRowOf(index));
+  ConsoleSetForeground(9);
+  ConsoleSetBackground(0);
+  ConsoleWrite('>');
+  ConsoleGoto(FieldColumn, WindowRowOf(index));
+  std::string working = Applicant.*row.Field;
+  EditHere(working, FieldWidth);
+  Applicant.*row.Field = working;
+}
+
+const RowFormSpec kPersonalForm{
+    2, 9, 78, 19, "Personal Information", 3, 10, 77, 20,
+    {
+        {"Your Full Name       :", "Please Enter Your Full Name.            ", &ApplicantRecord::FullName},
+        {"Street Address       :", "Please Enter Your Street Address        ", &ApplicantRecord::StreetAddress},
+        {"City, State          :", "Please Enter Your City And State        ", &ApplicantRecord::CityState},
+        {"Zip Code             :", "Please Enter Your Zip Code              ", &ApplicantRecord::ZipCode},
+        {"Birthday [optional]  :", "Please Enter Your Birthday [optional]   ", &ApplicantRecord::Birthday},
+        {"Voice Phone Number   :", "Please Enter Your Voice Phone Number    ", &ApplicantRecord::VoicePhone},
+        {"Continue             :", "Press [ENTER] To continue               ", nullptr},
+    },
+    true,
+};
+
+const RowFormSpec kBbsForm{
+    2, 7, 78, 20, "BBS Information", 3, 8, 79, 21,
+    {
+        {"BBS Name             :", "Please Enter Your BBS Name              ", &ApplicantRecord::BbsName},
+        {"BBS Phone Number #1  :", "Please Enter Your BBS Phone Number [Line 2] ", &ApplicantRecord::BbsPhone1},
+        {"Modem Type       #1  :", "Please Enter Your Modem Type [Line 2]", &ApplicantRecord::ModemType1},
+        {"BBS Phone Number #2  :", "Please Enter Your BBS Phone Number [Line 2] ", &ApplicantRecord::BbsPhone2},
+        {"Modem Type       #2  :", "Please Enter Your Modem Type [Line 2]", &ApplicantRecord::ModemType2},
+        {"BBS Software/Version :", "Please Enter Your BBS Software Type and Version  ", &ApplicantRecord::BbsSoftware},
+        {"BBS Start Date       :", "Please Enter The Date Your BBS Opened", &ApplicantRecord::BbsStartDate},
+        {"Fido Net Node Number :", "Please Enter Your Fido Net Node Number", &ApplicantRecord::FidoNode},
+        {"Internet Address     :", "Please Enter Your Fido Net Node Number", &ApplicantRecord::InternetAddress},
+        {"Continue             :", "Continue             :", nullptr},
+    },
+    false,
+};
+
+}  // namespace
+
+void ApplyEditStyle() {
+  EditorSettings.EditForeground = 15;
+  EditorSettings.EditBackground = 1;
+  EditorSettings.ExitForeground = 3;
+  EditorSettings.ExitBackground = 0;
+  EditorSettings.UpCaseInput = false;
+}
+
+void RunRowForm(const RowFormSpec& spec) {
+  DrawMainScreen();
+  OpenPopup(FormBuffer, spec.Left, spec.Top, spec.Right, spec.Bottom, 3, 0, 8, spec.Title, true);
+  DrawRows(spec);
+
+  const size_t count = spec.Rows.size();
+  size_t current = 0;
+  for (;;) {
+    const RowFormRow& row = spec.Rows[current];
+    WriteHelpLine(spec, row);
+    ConsoleGoto(LabelColumn, WindowRowOf(current));
+    ConsoleSetForeground(15);
+    ConsoleSetBackground(1);
+    ApplyEditStyle();
+    ConsoleWrite(row.Label);
+
+    const uint8_t key = ConsoleReadKey();
+    if (key == 0) {
+      const uint8_t scan = ConsoleReadKey();
+      if (scan == 72 || scan == 80) {
+        WriteLabel(row, current, 7, 0);
+        current = scan == 72 ? (current + count - 1) % count : (current + 1) % count;
+      }
+      continue;
+    }
+    if (key == 27) break;
+    if (key != 13) continue;
+    if (!row.Field) break;
+    EditRow(row, current);
+  }
+  ClosePopup(FormBuffer);
+}
+
+void EditPersonalForm() { RunRowForm(kPersonalForm); }
+void EditBbsForm() { RunRowForm(kBbsForm); }

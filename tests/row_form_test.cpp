@@ -1,0 +1,238 @@
+// The Personal and BBS Information forms: layout, bar moves, leaving, edits.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/applicant.h"
+#include "app/row_form.h"
+#include "console/console.h"
+#include "support/key_script.h"
+#include "support/screen_helpers.h"
+#include "toolkit/settings.h"
+
+namespace {
+
+constexpr uint8_t Shade = 176;
+constexpr uint8_t LabelAttr = 0x07;
+constexpr uint8_t BarAttr = 0x1F;
+constexpr uint8_t FieldAttr = 0x03;
+constexpr uint8_t HelpAttr = 0x0E;
+
+class RowFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+  // A new console and record, for tests that run a form more than once.
+  void Fresh() {
+    console_ = std::make_unique<HeadlessConsole>();
+    StartHeadless(*console_);
+    ClearApplicantRecord();
+    VersionText = "1.30";
+  }
+  void Run(KeyScript& script, void (*form)()) {
+    script.LoadInto(*console_);
+    form();
+    EXPECT_EQ(console_->KeysLeft(), 0u);
+    script.ExpectAllChecksRan();
+  }
+  std::unique_ptr<HeadlessConsole> console_;
+};
+
+struct FormCase {
+  const char* Name;
+  void (*Run)();
+  int FrameTop, FrameBottom;
+  std::string Title;
+  std::vector<std::string> Labels;
+  std::string FirstHelp;
+  std::string ContinueHelp;
+  bool ShowsValues;
+  std::string ApplicantRecord::*FirstField;
+};
+
+const FormCase kForms[] = {
+    {"Personal", EditPersonalForm, 9, 19, "Personal Information",
+     {"Your Full Name       :", "Street Address       :", "City, State          :",
+      "Zip Code             :", "Birthday [optional]  :", "Voice Phone Number   :",
+      "Continue             :"},
+     "Please Enter Your Full Name.            ", "Press [ENTER] To continue               ", true,
+     &ApplicantRecord::FullName},
+    {"Bbs", EditBbsForm, 7, 20, "BBS Information",
+     {"BBS Name             :", "BBS Phone Number #1  :", "Modem Type       #1  :",
+      "BBS Phone Number #2  :", "Modem Type       #2  :", "BBS Software/Version :",
+      "BBS Start Date       :", "Fido Net Node Number :", "Internet Address     :",
+      "Continue             :"},
+     "Please Enter Your BBS Name              ", "Continue             :", false,
+     &ApplicantRecord::BbsName},
+};
+
+std::string HelpRow(const std::string& help) { return help + std::string(80 - help.size(), ' '); }
+
+// Screen row of form row r (1-based).
+int ScreenRowOf(const FormCase& f, int r) { return f.FrameTop + 1 + r; }
+
+void ExpectBarOn(const FormCase& f, int current) {
+  for (int r = 1; r <= static_cast<int>(f.Labels.size()); ++r) {
+    const int row = ScreenRowOf(f, r);
+    EXPECT_EQ(RowText(row, 4, 25), f.Labels[r - 1]) << "row " << r;
+    const uint8_t want = r == current ? BarAttr : LabelAttr;
+    for (int column = 4; column <= 25; ++column)
+      ASSERT_EQ(AttrAt(column, row), want) << "form row " << r << " column " << column;
+  }
+}
+
+TEST_F(RowFormTest, FormsOpenMoveTheBarWithWrapAndLeaveOnContinue) {
+  for (const FormCase& f : kForms) {
+    SCOPED_TRACE(f.Name);
+    Fresh();
+    Applicant.*f.FirstField = "Prefilled";
+    const int n = static_cast<int>(f.Labels.size());
+    KeyScript script;
+    script
+        .Check([&] {
+          EXPECT_EQ(CharAt(2, f.FrameTop), 213);
+          EXPECT_EQ(CharAt(78, f.FrameBottom), 190);
+          EXPECT_EQ(RowText(f.FrameTop, 6, 5 + static_cast<int>(f.Title.size())), f.Title);
+          EXPECT_EQ(AttrAt(79, f.FrameTop + 1), 0x08);  // the shadow over the backdrop
+          EXPECT_EQ(RowText(2, 2, 14), "Joinkit v1.30");
+          ExpectBarOn(f, 1);
+          EXPECT_EQ(RowText(25), HelpRow(f.FirstHelp));
+          EXPECT_EQ(AttrAt(1, 25), HelpAttr);
+          const int firstRow = ScreenRowOf(f, 1);
+          if (f.ShowsValues) {
+            EXPECT_EQ(RowText(firstRow, 27, 35), "Prefilled");
+            EXPECT_EQ(AttrAt(27, firstRow), FieldAttr);
+          } else {
+            EXPECT_EQ(RowText(firstRow, 27, 76), std::string(50, ' '));
+          }
+          EXPECT_TRUE(CursorTypeHidden(Console.Cursor));
+        })
+        .Keys({"Up"})
+        .Check([&] {
+          ExpectBarOn(f, n);
+          EXPECT_EQ(RowText(25), HelpRow(f.ContinueHelp));
+        })
+        .Keys({"Down"})
+        .Check([&] {
+          ExpectBarOn(f, 1);
+          EXPECT_EQ(RowText(25), HelpRow(f.FirstHelp));
+        })
+        .Keys({"Up", "Enter"});
+    Run(script, f.Run);
+    EXPECT_EQ(Applicant.*f.FirstField, "Prefilled");
+    // The covered screen is back, shadow cells included; the help line stays.
+    for (auto [column, row] : {std::pair{2, f.FrameTop}, {40, f.FrameTop + 3}, {79, f.FrameBottom}}) {
+      EXPECT_EQ(CharAt(column, row), Shade) << column << "," << row;
+      EXPECT_EQ(AttrAt(column, row), 0x07) << column << "," << row;
+    }
+    EXPECT_EQ(RowText(25), HelpRow(f.ContinueHelp));
+    EXPECT_EQ(Console.Window, WindowRect{});
+  }
+}
+
+TEST_F(RowFormTest, EscLeavesFromAnyRowWithoutEditing) {
+  for (const auto& keys : std::vector<std::vector<std::string>>{
+           {"Esc"}, {"Down", "Down", "Esc"}, {"Up", "Esc"}}) {
+    Fresh();
+    Applicant.ZipCode = "12345";
+    KeyScript script;
+    script.Keys(keys);
+    Run(script, EditPersonalForm);
+    EXPECT_EQ(Applicant.ZipCode, "12345");
+  }
+}
+
+// Keys that do nothing still redraw the bar and the help line, and nothing
+// else: marks scribbled on the screen show which cells were drawn again.
+TEST_F(RowFormTest, IgnoredKeysRedrawOnlyTheBarAndTheHelpLine) {
+  const FormCase& f = kForms[0];
+  const int row = ScreenRowOf(f, 2);
+  auto scribble = [&] {
+    CellAt(4, row).Ch = '?';
+    CellAt(25, row).Attr = 0x4E;
+    CellAt(1, 25).Ch = '?';
+    CellAt(79, 25).Ch = '?';
+    CellAt(4, row + 1).Ch = '?';
+    CellAt(27, row).Ch = '?';
+  };
+  auto expectRedrawn = [&] {
+    EXPECT_EQ(CharAt(4, row), 'S');
+    EXPECT_EQ(AttrAt(25, row), BarAttr);
+    EXPECT_EQ(RowText(25), HelpRow("Please Enter Your Street Address        "));
+    EXPECT_EQ(CharAt(4, row + 1), '?');
+    EXPECT_EQ(CharAt(27, row), '?');
+    scribble();
+  };
+  KeyScript script;
+  script.Keys({"Down"}).Check(scribble);
+  for (const char* key : {"Left", "Right", "Home", "End", "F1", "PgDn", "Tab", "a", "Space", "Backspace"})
+    script.Keys({key}).Check(expectRedrawn);
+  script.Keys({"Esc"});
+  Run(script, EditPersonalForm);
+  EXPECT_EQ(Applicant.StreetAddress, "");
+}
+
+TEST_F(RowFormTest, EnterEditsTheRowInPlaceAndKeepsItCurrent) {
+  const FormCase& f = kForms[0];
+  const int row = ScreenRowOf(f, 2);
+  auto expectBarAgainWith = [&](const std::string& text) {
+    return [&f, row, text] {
+      ExpectBarOn(f, 2);
+      EXPECT_EQ(RowText(row, 27, 76), text + std::string(50 - text.size(), ' '));
+      for (int column = 27; column <= 76; ++column) ASSERT_EQ(AttrAt(column, row), FieldAttr);
+      EXPECT_EQ(RowText(25), HelpRow("Please Enter Your Street Address        "));
+      EXPECT_TRUE(CursorTypeHidden(Console.Cursor));
+    };
+  };
+  KeyScript script;
+  script.Keys({"Down", "Enter"})
+      .Check([&] {
+        EXPECT_EQ(RowText(row, 4, 25), "Street Address       >");
+        EXPECT_EQ(AttrAt(4, row), LabelAttr);
+        EXPECT_EQ(AttrAt(25, row), 0x09);
+        EXPECT_EQ(RowText(row, 27, 76), std::string(50, static_cast<char>(Shade)));
+        EXPECT_EQ(AttrAt(27, row), BarAttr);
+        EXPECT_EQ(AttrAt(76, row), BarAttr);
+        EXPECT_EQ(CharAt(77, row), ' ');
+        EXPECT_FALSE(CursorTypeHidden(Console.Cursor));
+        EXPECT_EQ(Console.Window.Left + ConsoleWhereX() - 1, 27);
+        EXPECT_EQ(Console.Window.Top + ConsoleWhereY() - 1, row);
+      })
+      .Type("12 Elm")
+      .Keys({"Enter"})
+      .Check(expectBarAgainWith("12 Elm"))
+      // The second edit starts from what the first left.
+      .Keys({"Enter"})
+      .Check([&] { EXPECT_EQ(RowText(row, 27, 33), "12 Elm\xB0"); })
+      .Keys({"End"})
+      .Type(" St")
+      .Keys({"Enter"})
+      .Check(expectBarAgainWith("12 Elm St"))
+      // Esc inside the editor gives back the text from before that edit.
+      .Keys({"Enter"})
+      .Type("zzz")
+      .Keys({"Esc"})
+      .Check(expectBarAgainWith("12 Elm St"))
+      .Keys({"Esc"});
+  Run(script, EditPersonalForm);
+  EXPECT_EQ(Applicant.StreetAddress, "12 Elm St");
+  EXPECT_EQ(EditorSettings.EditForeground, 15);
+  EXPECT_EQ(EditorSettings.EditBackground, 1);
+  EXPECT_EQ(EditorSettings.ExitForeground, 3);
+  EXPECT_EQ(EditorSettings.ExitBackground, 0);
+}
+
+TEST_F(RowFormTest, EditStyleIsStoredOnEveryPass) {
+  KeyScript script;
+  script.Check([] { EditorSettings.UpCaseInput = true; EditorSettings.EditBackground = 4; })
+      .Keys({"Tab", "Enter"})
+      .Type("ab")
+      .Keys({"Enter", "Esc"});
+  Run(script, EditPersonalForm);
+  EXPECT_EQ(Applicant.FullName, "ab");
+  EXPECT_FALSE(EditorSettings.UpCaseInput);
+  EXPECT_EQ(EditorSettings.EditBackground, 1);
+}
+
+}  // namespace
