@@ -1,7 +1,118 @@
+// The front-end mailer list and the one-line entry pop-up it shares with the
+// sub-domain question.
 #include "mailer_list.h"
+
+#include "applicant.h"
+#include "banner.h"
+#include "console/console.h"
+#include "row_form.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/popup.h"
+
+// The shown and stored tables differ in spacing and, on rows 5 and 17, in the
+// name itself: the file gets the stored wording.
+const std::array<const char*, 19> MailerDisplayTable = {
+    " XA       FrontDoor         ",
+    " XB       Binkleyterm       ",
+    " XC       Opus              ",
+    " XD       D'Bridge          ",
+    " XE       BeeMail           ",
+    " XJ       Juggernaut        ",
+    " XL       Lora Mailer       ",
+    " XM       MainDoor          ",
+    " XP       Portal of Power   ",
+    " XQ       QFront            ",
+    " XS       SeaDog/Phoenix    ",
+    " XT       T-Mail            ",
+    " XV       Virtual Intermail ",
+    " XW       Fido/Tabby        ",
+    " XX       InterMail         ",
+    " XZ       Trapdoor-Amiga    ",
+    " XF       PCBoard Front End ",
+    " XG       McMail            ",
+    " OT       Unlisted          ",
+};
+
+const std::array<const char*, 18> MailerStoredTable = {
+    " XA        FrontDoor         ",
+    " XB        Binkleyterm       ",
+    " XC        Opus              ",
+    " XD        D'Bridge          ",
+    " XE        ExpressMail       ",
+    " XJ        Juggernaut        ",
+    " XL        Lora Mailer       ",
+    " XM        MainDoor          ",
+    " XP        Portal of Power   ",
+    " XQ        QFront            ",
+    " XS        SeaDog/Phoenix    ",
+    " XT        T-Mail            ",
+    " XV        Virtual Intermail ",
+    " XW        Fido/Tabby        ",
+    " XX        InterMail         ",
+    " XZ        Trapdoor-Amiga    ",
+    " XF        PCBoard Front-End ",
+    " XG        McMail            ",
+};
 
 SaveBuffer ListBuffer{};
 SaveBuffer InputBuffer{};
 
-void ChooseMailer() {}
-void PromptInPopup(std::string_view, std::string&) {}
+namespace {
+
+constexpr size_t RowCount = MailerDisplayTable.size();
+constexpr size_t UnlistedRow = RowCount - 1;  // 0-based: the row without a stored text
+
+void WriteListRow(size_t index, int foreground, int background) {
+  ConsoleGoto(2, static_cast<int>(index) + 2);
+  ConsoleSetForeground(foreground);
+  ConsoleSetBackground(background);
+  ConsoleWrite(MailerDisplayTable[index]);
+}
+
+}  // namespace
+
+void ChooseMailer() {
+  DrawBackdrop();
+  OpenPopup(ListBuffer, 20, 2, 60, 24, 3, 0, 8, "Which Front-End Do You Use?", true);
+  for (size_t i = 0; i < RowCount; ++i) WriteListRow(i, 7, 0);
+
+  size_t current = 0;
+  for (;;) {
+    ConsoleGoto(2, static_cast<int>(current) + 2);
+    ConsoleSetForeground(15);
+    ConsoleSetBackground(1);
+    ApplyEditStyle();
+    ConsoleWrite(MailerDisplayTable[current]);
+
+    const uint8_t key = ConsoleReadKey();
+    if (key == 0) {
+      const uint8_t scan = ConsoleReadKey();
+      if (scan == 72 || scan == 80) {
+        WriteListRow(current, 7, 0);
+        current = scan == 72 ? (current + RowCount - 1) % RowCount : (current + 1) % RowCount;
+      }
+      continue;
+    }
+    if (key == 27) break;
+    if (key != 13) continue;
+    if (current == UnlistedRow)
+      PromptInPopup("Please enter mailer type and version?", Applicant.Mailer);
+    else
+      Applicant.Mailer = MailerStoredTable[current];
+    break;
+  }
+  ClosePopup(ListBuffer);
+}
+
+// Stores no editor settings: the edit runs under the style that the mailer
+// list stored last, for the sub-domain entry too.
+void PromptInPopup(std::string_view title, std::string& text) {
+  OpenPopup(InputBuffer, 10, 10, 70, 14, 3, 0, 8, title, true);
+  ConsoleGoto(2, 2);
+  ConsoleSetForeground(9);
+  ConsoleWrite("> ");
+  std::string working = text;
+  EditHere(working, 55);
+  text = working;
+  ClosePopup(InputBuffer);
+}

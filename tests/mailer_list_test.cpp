@@ -1,0 +1,167 @@
+// The mailer list: its rows and bar, what Enter stores, and the entry pop-up.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/applicant.h"
+#include "app/mailer_list.h"
+#include "console/console.h"
+#include "support/key_script.h"
+#include "support/screen_helpers.h"
+
+namespace {
+
+constexpr uint8_t Shade = 176;
+constexpr uint8_t BarAttr = 0x1F;
+
+class MailerListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+  void Fresh() {
+    console_ = std::make_unique<HeadlessConsole>();
+    StartHeadless(*console_);
+    ClearApplicantRecord();
+    VersionText = "1.30";
+  }
+  void Run(KeyScript& script) {
+    script.LoadInto(*console_);
+    ChooseMailer();
+    EXPECT_EQ(console_->KeysLeft(), 0u);
+    script.ExpectAllChecksRan();
+  }
+  std::unique_ptr<HeadlessConsole> console_;
+};
+
+// List row r (1-based) stands on screen row r + 3 from column 22.
+void ExpectListWithBarOn(int current) {
+  for (int r = 1; r <= 19; ++r) {
+    const int row = r + 3;
+    EXPECT_EQ(RowText(row, 22, 49), MailerDisplayTable[r - 1]) << "list row " << r;
+    const uint8_t want = r == current ? BarAttr : 0x07;
+    for (int column = 22; column <= 49; ++column)
+      ASSERT_EQ(AttrAt(column, row), want) << "list row " << r << " column " << column;
+  }
+}
+
+void ExpectBackdropBack() {
+  for (auto [column, row] : {std::pair{20, 2}, {22, 4}, {49, 22}, {61, 24}, {14, 12}, {70, 14}})
+    EXPECT_EQ(CharAt(column, row), Shade) << column << "," << row;
+  EXPECT_EQ(AttrAt(22, 4), 0x07);
+  EXPECT_EQ(RowText(25), std::string(80, ' '));
+}
+
+TEST(MailerTables, StoredTextsAreTheShownRowsRespaced) {
+  for (size_t i = 0; i < MailerDisplayTable.size(); ++i) {
+    const std::string shown = MailerDisplayTable[i];
+    EXPECT_EQ(shown.size(), 28u) << i;
+    EXPECT_EQ(shown[0], ' ') << i;
+    if (i == MailerStoredTable.size()) continue;
+    const std::string stored = MailerStoredTable[i];
+    EXPECT_EQ(stored.size(), 29u) << i;
+    EXPECT_EQ(stored.substr(0, 3), shown.substr(0, 3)) << i;
+    EXPECT_EQ(stored.substr(3, 8), std::string(8, ' ')) << i;
+  }
+}
+
+TEST_F(MailerListTest, ShowsTheListOverTheBackdropAndWrapsTheBar) {
+  Applicant.Mailer = "kept";
+  KeyScript script;
+  script
+      .Check([] {
+        EXPECT_EQ(CharAt(20, 2), 213);
+        EXPECT_EQ(CharAt(60, 24), 190);
+        EXPECT_EQ(RowText(2, 24, 50), "Which Front-End Do You Use?");
+        ExpectListWithBarOn(1);
+        EXPECT_EQ(CharAt(10, 10), Shade);  // backdrop beside the list, no banner
+        EXPECT_EQ(CharAt(2, 2), Shade);
+        EXPECT_EQ(AttrAt(61, 3), 0x08);
+        EXPECT_EQ(AttrAt(21, 25), 0x08);
+        EXPECT_EQ(RowText(25, 1, 20), std::string(20, ' '));
+      })
+      .Keys({"Up"})
+      .Check([] { ExpectListWithBarOn(19); })
+      .Keys({"Down"})
+      .Check([] { ExpectListWithBarOn(1); })
+      .Keys({"Down", "Tab", "a", "Left", "Right", "F1"})
+      .Check([] { ExpectListWithBarOn(2); })
+      .Keys({"Esc"});
+  Run(script);
+  EXPECT_EQ(Applicant.Mailer, "kept");
+  ExpectBackdropBack();
+}
+
+TEST_F(MailerListTest, EnterStoresTheStoredTextOfTheRow) {
+  struct Case {
+    std::vector<std::string> Keys;
+    std::string Mailer;
+  };
+  const Case cases[] = {
+      {{"Enter"}, " XA        FrontDoor         "},
+      {{"x", "Tab", "Home", "Enter"}, " XA        FrontDoor         "},
+      {{"Down", "Down", "Down", "Down", "Enter"}, " XE        ExpressMail       "},
+      {{"Up", "Up", "Up", "Enter"}, " XF        PCBoard Front-End "},
+      {{"Up", "Up", "Enter"}, " XG        McMail            "},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    KeyScript script;
+    script.Keys(c.Keys);
+    Run(script);
+    EXPECT_EQ(Applicant.Mailer, c.Mailer) << c.Keys.size() << " keys";
+    ExpectBackdropBack();
+  }
+}
+
+TEST_F(MailerListTest, UnlistedOpensTheEntryPopupOverTheList) {
+  Applicant.Mailer = "Old 1.0";
+  KeyScript script;
+  script.Keys({"Up", "Enter"})
+      .Check([] {
+        EXPECT_EQ(CharAt(10, 10), 213);
+        EXPECT_EQ(CharAt(70, 14), 190);
+        EXPECT_EQ(RowText(10, 14, 50), "Please enter mailer type and version?");
+        EXPECT_EQ(RowText(12, 12, 13), "> ");
+        EXPECT_EQ(AttrAt(12, 12), 0x09);
+        EXPECT_EQ(RowText(12, 14, 21), "Old 1.0\xB0");
+        EXPECT_EQ(CharAt(68, 12), Shade);
+        EXPECT_EQ(CharAt(69, 12), ' ');
+        EXPECT_EQ(AttrAt(14, 12), BarAttr);
+        EXPECT_EQ(AttrAt(68, 12), BarAttr);
+        // The list shows around it, its bar still on Unlisted.
+        EXPECT_EQ(RowText(4, 22, 49), MailerDisplayTable[0]);
+        EXPECT_EQ(RowText(22, 22, 49), MailerDisplayTable[18]);
+        EXPECT_EQ(AttrAt(22, 22), BarAttr);
+        EXPECT_EQ(AttrAt(71, 11), 0x08);
+      })
+      .Type("New ")
+      .Keys({"Enter"});
+  Run(script);
+  EXPECT_EQ(Applicant.Mailer, "New Old 1.0");
+  ExpectBackdropBack();
+}
+
+TEST_F(MailerListTest, EntryGivesBackWhatTheEditLeaves) {
+  struct Case {
+    std::vector<std::string> Keys;
+    std::string Mailer;
+  };
+  const Case cases[] = {
+      {{"Enter"}, "Old"},
+      {{"x", "Esc"}, "Old"},
+      {{"Del", "Del", "Del", "Enter"}, ""},
+      {{"Ctrl-End", "Enter"}, "   "},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    Applicant.Mailer = "Old";
+    KeyScript script;
+    script.Keys({"Up", "Enter"}).Keys(c.Keys);
+    Run(script);
+    EXPECT_EQ(Applicant.Mailer, c.Mailer) << c.Keys[0];
+    ExpectBackdropBack();
+  }
+}
+
+}  // namespace
