@@ -1,3 +1,79 @@
+// The four information pages about the network, each ending in a yes/no
+// question, and the sub-domain entry after the e-mail question.
 #include "network_pages.h"
 
-void AskNetworkQuestions() {}
+#include <string_view>
+#include <vector>
+
+#include "applicant.h"
+#include "banner.h"
+#include "console/console.h"
+#include "mailer_list.h"
+#include "toolkit/yes_no.h"
+
+namespace {
+
+struct NetworkPage {
+  int FirstRow;
+  std::vector<std::string_view> Lines;  // "" is an empty row
+  std::string_view Question;
+};
+
+// The question lands where the last line end leaves the cursor, so the
+// number of lines fixes its row.
+const NetworkPage kPages[4] = {
+    {9,
+     {"Tavix is a growing network.  There are still several areas which",
+      "do not have Area Coordinators or Regional Coordinators.  ",
+      "",
+      "We are always looking for people who are willing to take the task of ",
+      "being a Regional Coordinator, Area Coordinator or a Hub for there area",
+      "",
+      ""},
+     "Would you be willing to be a Hub or Host? "},
+    {9,
+     {"Tavix offers several InterBBS games.  Thay include BRE and Starfarer Reach. ",
+      "We welcome any new members to our InterBBS games.  If you select yes below",
+      "our IPgames Coordinator will send you all the necessary information to get",
+      "Started!",
+      "",
+      ""},
+     "Would you like more information on Tavix's InterBBS Games? "},
+    {8,
+     {"Tavix offers *FREE* internet E-Mail access to you and the users of your BBS!",
+      "",
+      "Each BBS in Tavix is allowed to pick a Sub-Domain name.  For example a BBS ",
+      "with the name of 'Harbor Lights' may have a Sub-Domain of harbor.    ",
+      "",
+      "An address would like like this:  dwalker%harbor@tavix.example.org",
+      "",
+      "Please review TAVGATE.TXT for more information on the rules of this service.",
+      "",
+      "By selection Yes below you will be setup to access the Tavix E-Mail gateway!",
+      "",
+      ""},
+     "Would you like internet E-Mail access for your BBS? "},
+    {9,
+     {"Moderators are the backbone of an echo.  Thay make the rules. Thay keep things",
+      "going.  Thay handley any problems that may come up.  ",
+      "",
+      ""},
+     "Would you be willing to be a moderator of an echo? "},
+};
+
+constexpr int EmailPage = 3;
+
+}  // namespace
+
+void AskNetworkQuestions() {
+  for (int page = 1; page <= 4; ++page) {
+    const NetworkPage& p = kPages[page - 1];
+    ConsoleClear();
+    DrawBanner();
+    ConsoleGoto(1, p.FirstRow);
+    for (std::string_view line : p.Lines) ConsoleWriteLine(line);
+    Applicant.Answers[page] = AskYesNo(p.Question) ? 1 : 0;
+    if (page == EmailPage && Applicant.Answers[page] != 0)
+      PromptInPopup("Please enter a preferred sub-domain name?", Applicant.SubDomain);
+  }
+}
