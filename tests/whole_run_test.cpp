@@ -1,0 +1,157 @@
+// Whole runs of the program from a key script to the bytes of TAVIX.APP.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/application_file.h"
+#include "app/program.h"
+#include "support/key_script.h"
+#include "support/screen_helpers.h"
+
+namespace {
+
+const std::string kRule(47, '-');
+
+// The file of an untouched record, line by line; runs fill in their fields.
+std::vector<std::string> UntouchedFile() {
+  return {
+      "Tavix Application v1.30 (05/02/96)",
+      "(the maker's notice)",
+      " ",
+      kRule,
+      "Your Name    - ",
+      "Address      - ",
+      "City, St     - ",
+      "Zip Code     - ",
+      "Birthday     - ",
+      "Voice Phone  - ",
+      kRule,
+      "BBS Name     - ",
+      "BBS Phone  1 - ",
+      "Modem Type 1 - ",
+      "BBS Phone  2 - ",
+      "Modem Type 2 - ",
+      "Software/Ver - ",
+      "Mailer       - ",
+      "Internet     - ",
+      "Fidonet Node - ",
+      "Start Date   - ",
+      "Sub-Domain   - ",
+      kRule,
+      "Are you willing to be a HUB or Host?                   FALSE",
+      "Would you like more information on Tavix's BRE game?   FALSE",
+      "Would you like InterNet E-Mail Access for your BBS?    FALSE",
+      "Would you be willing to become a moderator of an echo? FALSE",
+      kRule,
+      "For Internal Use Only:",
+      "",
+      "Node Number   : 517:  ",
+      "Host Number   : 517:  ",
+      "E-Mail Domain :       ",
+      "Date Processed:       ",
+      "",
+      "Please include this text file in a message to your nearest coordinator",
+  };
+}
+
+void SetAnswer(std::vector<std::string>& file, int question) {
+  std::string& line = file[23 + question - 1];
+  line.replace(55, std::string::npos, "TRUE");
+}
+
+// Runs the program on the script in a fresh directory and compares the file
+// line by line, the maker's notice aside.
+void RunAndExpectFile(KeyScript& script, const std::vector<std::string>& expected) {
+  ScratchDirectory dir;
+  HeadlessConsole console;
+  script.LoadInto(console);
+  std::string report;
+  ASSERT_EQ(RunJoinkit(console, report), 0) << report;
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  script.ExpectAllChecksRan();
+
+  const std::string bytes = ReadFileBytes(ApplicationFileName);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF at byte " << start;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i == 1) continue;
+    EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  }
+}
+
+TEST(WholeRun, EveryFieldFilledThroughTheForms) {
+  KeyScript script;
+  script.Keys({"Enter"});
+  // Personal form.
+  script.Keys({"Enter"}).Type("Smith").Keys({"Home"}).Type("Jane ")
+      .Keys({"Ctrl-Right", "Ctrl-Left"}).Type("Q. ").Keys({"Enter", "Down"});
+  script.Keys({"Enter"}).Type("12 Elm Street").Keys({"Home", "Ins"}).Type("34")
+      .Keys({"Enter", "Down"});
+  script.Keys({"Enter"}).Type("Springfield, XX junk").Keys({"Ctrl-Left", "Ctrl-End", "Enter", "Down"});
+  script.Keys({"Enter"}).Type("97999").Keys({"Enter"})
+      .Keys({"Enter", "End"}).Type("-1234").Keys({"Enter"})
+      .Keys({"Enter"}).Type("000").Keys({"Esc", "Down"});
+  script.Keys({"Enter", "Ctrl-P", "1", "4", "Enter"}).Type("01/02/1970").Keys({"Enter", "Down"});
+  script.Keys({"Enter"}).Type("555-0123").Keys({"Enter", "Down", "Enter"});
+  // BBS form, row by row.
+  for (const char* text : {"Harbor Lights", "555-0188", "28.8k V.34", "555-0189", "14.4k V.32bis",
+                           "Nightowl 2.10", "03/15/1991", "1:234/567", "harbor.example.net"})
+    script.Keys({"Enter"}).Type(text).Keys({"Enter", "Down"});
+  script.Keys({"Enter"});
+  // Row 5 shows one name and stores another.
+  script.Keys({"Down", "Down", "Down", "Down", "Enter"});
+  script.Keys({"y", "n", "Y"}).Type("harbor").Keys({"Enter", "Esc"});
+  script.Keys({"Enter"});
+
+  std::vector<std::string> file = UntouchedFile();
+  file[4] += "Jane Q. Smith";
+  file[5] += "34 Elm Street";
+  file[6] += "Springfield, XX     ";
+  file[7] += "97999-1234";
+  file[8] += "%140%01/02/1970";
+  file[9] += "555-0123";
+  file[11] += "Harbor Lights";
+  file[12] += "555-0188";
+  file[13] += "28.8k V.34";
+  file[14] += "555-0189";
+  file[15] += "14.4k V.32bis";
+  file[16] += "Nightowl 2.10";
+  file[17] += " XE        ExpressMail       ";
+  file[18] += "harbor.example.net";
+  file[19] += "1:234/567";
+  file[20] += "03/15/1991";
+  file[21] += "harbor";
+  SetAnswer(file, 1);
+  SetAnswer(file, 3);
+  RunAndExpectFile(script, file);
+}
+
+TEST(WholeRun, EscapedFormsAndATypedMailer) {
+  KeyScript script;
+  script.Keys({"Enter", "Esc", "Esc"});
+  script.Keys({"Up", "Enter"}).Type("Tomcat 2.1").Keys({"Enter"});
+  script.Keys({"Enter", "n", "Enter", "Enter", "n"});
+  script.Keys({"Enter"});
+
+  std::vector<std::string> file = UntouchedFile();
+  file[17] += "Tomcat 2.1";
+  SetAnswer(file, 1);
+  SetAnswer(file, 3);
+  RunAndExpectFile(script, file);
+}
+
+TEST(WholeRun, UntouchedRunWritesAnEmptyApplication) {
+  KeyScript script;
+  script.Keys(UntouchedRunKeys());
+  RunAndExpectFile(script, UntouchedFile());
+}
+
+}  // namespace
