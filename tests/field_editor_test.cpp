@@ -476,6 +476,39 @@ TEST_F(FieldEditorTest, ColoursAndCursorAroundTheEdit) {
   EXPECT_TRUE(EditorSettings.InsertMode) << "Ins during the edit must not outlive it";
 }
 
+TEST_F(FieldEditorTest, CtrlPGivesBackTheScreenAndGoesOnInTheCallersWindow) {
+  for (int i = 0; i < ScreenCellCount; ++i) Console.Cells[i] = {static_cast<uint8_t>('A' + i % 26), 0x70};
+  const std::vector<ScreenCell> before(std::begin(Console.Cells), std::end(Console.Cells));
+  ConsoleWindow(20, 10, 60, 20);
+  backend.AddKeys(ScriptKeys("ab<Ctrl-P>1<Enter>c"));
+  backend.AddKeys({"Enter"});
+  std::string fieldCells;
+  int cursorColumn = 0, cursorRow = 0;
+  backend.OnKeyRead = [&](size_t index) {
+    if (index != 6) return;
+    fieldCells = RowText(13, 22, 32);
+    cursorColumn = Console.Window.Left + Console.CursorX - 1;
+    cursorRow = Console.Window.Top + Console.CursorY - 1;
+  };
+  std::string text;
+  EditField(3, 4, text, 10);  // screen column 22, row 13: under the prompt
+  EXPECT_EQ(text, "ab%170%c");
+  EXPECT_EQ(fieldCells, "ab%170%c" + Shades(2) + static_cast<char>(before[12 * 80 + 31].Ch));
+  EXPECT_EQ(cursorColumn, 30);
+  EXPECT_EQ(cursorRow, 13);
+  EXPECT_EQ(ConsoleGetWindow(), (WindowRect{20, 10, 60, 20}));
+  // The plain exit redraw pads to ten visible characters, so the code's five
+  // run on past the field. Everything else is as it was, the prompt's place included.
+  EXPECT_EQ(RowText(13, 22, 37), "ab%170%c" + std::string(7, ' ') + static_cast<char>(before[12 * 80 + 36].Ch));
+  for (int row = 1; row <= ScreenRows; ++row)
+    for (int col = 1; col <= ScreenColumns; ++col) {
+      if (row == 13 && col >= 22 && col <= 36) continue;
+      const ScreenCell& was = before[(row - 1) * ScreenColumns + (col - 1)];
+      ASSERT_EQ(CellAt(col, row).Ch, was.Ch) << col << "," << row;
+      ASSERT_EQ(CellAt(col, row).Attr, was.Attr) << col << "," << row;
+    }
+}
+
 TEST_F(FieldEditorTest, CursorIsShownOnlyInsideEditHere) {
   EditorSettings.InsertMode = false;
   backend.AddKeys(ScriptKeys("<Ctrl-P><Enter><Ins><Enter>"));
