@@ -75,7 +75,7 @@ constexpr NamedKey kUsualKeys[] = {
     {"\x1b[7^", Ext(kCtrlHome)},
 };
 
-// Alt with a letter, digit, '-', '=' gives the PC's Alt scan codes.
+// Alt with a letter, digit or punctuation key gives the PC's Alt scan codes.
 constexpr uint8_t kAltLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
@@ -87,6 +87,10 @@ std::optional<KeyEvent> AltKey(uint8_t c) {
   if (c == '-') return Ext(130);
   if (c == '=') return Ext(131);
   if (c == 127 || c == 8) return Ext(kAltBackspace);
+  constexpr std::string_view kPunctuation = "[];'`\\,./";
+  constexpr uint8_t kPunctuationScans[] = {26, 27, 39, 40, 41, 43, 51, 52, 53};
+  const auto at = kPunctuation.find(static_cast<char>(c));
+  if (at != std::string_view::npos) return Ext(kPunctuationScans[at]);
   return std::nullopt;
 }
 

@@ -1,0 +1,62 @@
+# Shared by the end-to-end scripts: a private tmux server at 80x25 in a fresh
+# directory, and helpers that wait for the screen instead of sleeping blindly.
+set -u
+BIN=$(readlink -f "$1")
+SOCK="joinkit-$(basename "$0" .sh)-$$"
+WORK=$(mktemp -d)
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+cd "$WORK" || exit 1
+
+tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  tm capture-pane -p 2>/dev/null
+  exit 1
+}
+
+# Starts a session running the shell command, with the given TERM inside.
+start() {
+  local term=$1 command=$2
+  tm start-server \; set -g default-terminal "$term" \; set -g exit-empty off \; \
+    new-session -d -x 80 -y 25 -c "$WORK" "$command" || fail "tmux did not start"
+}
+
+screen_text() { tm capture-pane -p; }
+
+# Waits up to 10 seconds for a regular expression on the screen.
+wait_for() {
+  local pattern=$1
+  for _ in $(seq 100); do
+    screen_text | grep -Eq -- "$pattern" && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for: $pattern"
+}
+
+wait_for_file() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for file $1"
+}
+
+# Leaves every screen the way a hurried sysop would, Enter on the about page
+# and Esc everywhere else, until the closing page begins.
+go_to_closing_page() {
+  for _ in $(seq 60); do
+    local text
+    text=$(screen_text)
+    if grep -q "Creating TAVIX" <<<"$text"; then return 0; fi
+    if grep -q "Press \[ENTER\]" <<<"$text"; then tm send-keys Enter; else tm send-keys Escape; fi
+    sleep 0.3
+  done
+  fail "the closing page never came"
+}

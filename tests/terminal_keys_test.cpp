@@ -1,0 +1,272 @@
+// The key decoder as a pure function: terminal bytes in, PC keys out, with
+// the quiet time after the last byte given instead of measured.
+#include "console/terminal_keys.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/key_names.h"
+
+namespace {
+
+std::string Describe(KeyEvent key) {
+  switch (key.What) {
+    case KeyEvent::Kind::Break: return "Break";
+    case KeyEvent::Kind::Extended: return "@" + std::to_string(key.Code);
+    case KeyEvent::Kind::Ordinary: break;
+  }
+  return "#" + std::to_string(key.Code);
+}
+
+std::string Describe(const std::vector<KeyEvent>& keys) {
+  std::string out;
+  for (const KeyEvent& k : keys) out += (out.empty() ? "" : " ") + Describe(k);
+  return out;
+}
+
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == 0x1b) out += "\\E";
+    else if (u < 0x20 || u >= 0x7f) out += "\\x" + std::to_string(u);
+    else out += c;
+  }
+  return out;
+}
+
+// The names of key_names.h, so expectations read like the keyboard.
+std::string Keys(std::initializer_list<const char*> names) {
+  std::vector<KeyEvent> keys;
+  for (const char* name : names) keys.push_back(*KeyFromName(name));
+  return Describe(keys);
+}
+
+// Every key the bytes make once the input has been quiet long enough.
+std::string DecodeSettled(KeyDecoder& decoder, std::string_view bytes) {
+  decoder.Feed(bytes);
+  std::vector<KeyEvent> keys;
+  for (;;) {
+    const DecodeStep step = decoder.Next(kEscDelayMs);
+    if (step.What != DecodeStep::Kind::Key) break;
+    keys.push_back(step.Key);
+  }
+  return Describe(keys);
+}
+
+TerminalCaps CapsFor(const char* term) {
+  const int fd = open("/dev/null", O_WRONLY);
+  auto caps = LoadTerminalCaps(term, fd);
+  close(fd);
+  if (!caps) ADD_FAILURE() << "no terminfo entry for " << term;
+  return caps.value_or(TerminalCaps{});
+}
+
+// What the keys of each terminal really send (in keypad-transmit mode, which
+// the backend turns on), and what they must come out as.
+TEST(KeyDecoder, KeysOfEachTerminal) {
+  const struct {
+    const char* Term;
+    const char* Bytes;
+    const char* Key;
+  } cases[] = {
+      {"xterm-256color", "\x1bOA", "Up"},          {"xterm-256color", "\x1bOD", "Left"},
+      {"xterm-256color", "\x1bOH", "Home"},        {"xterm-256color", "\x1bOF", "End"},
+      {"xterm-256color", "\x1b[2~", "Ins"},        {"xterm-256color", "\x1b[3~", "Del"},
+      {"xterm-256color", "\x1b[1;5D", "Ctrl-Left"}, {"xterm-256color", "\x1b[1;5C", "Ctrl-Right"},
+      {"xterm-256color", "\x1b[1;5F", "Ctrl-End"}, {"xterm-256color", "\x1bOP", "F1"},
+      {"xterm-256color", "\x1b[24~", "F12"},       {"xterm-256color", "\x1b[Z", "Shift-Tab"},
+      {"xterm-256color", "\x1b[17;2~", "Shift-F6"}, {"xterm-256color", "\x1b[5~", "PgUp"},
+      {"xterm-256color", "\x1b[A", "Up"},  // cursor keys before keypad-transmit is on
+      {"tmux-256color", "\x1b[1~", "Home"},        {"tmux-256color", "\x1b[4~", "End"},
+      {"tmux-256color", "\x1bOC", "Right"},        {"tmux-256color", "\x1b[1;5D", "Ctrl-Left"},
+      {"tmux-256color", "\x1b[1;5F", "Ctrl-End"},  {"tmux-256color", "\x1b[6~", "PgDn"},
+      {"screen-256color", "\x1b[1~", "Home"},      {"screen-256color", "\x1b[4~", "End"},
+      {"screen-256color", "\x1b[1;5C", "Ctrl-Right"}, {"screen-256color", "\x1bOB", "Down"},
+      {"screen", "\x1b[1;5D", "Ctrl-Left"},        {"screen", "\x1b[1;5F", "Ctrl-End"},
+      {"screen", "\x1b[2~", "Ins"},                {"screen", "\x1b[11~", "F1"},
+      {"linux", "\x1b[1~", "Home"},                {"linux", "\x1b[4~", "End"},
+      {"linux", "\x1b[D", "Left"},                 {"linux", "\x1b[[A", "F1"},
+      {"linux", "\x1b[[E", "F5"},                  {"linux", "\x1b[29~", "Shift-F6"},
+      {"linux", "\x1b[3~", "Del"},
+      {"rxvt-unicode-256color", "\x1b[7~", "Home"}, {"rxvt-unicode-256color", "\x1b[8~", "End"},
+      {"rxvt-unicode-256color", "\x1bOd", "Ctrl-Left"}, {"rxvt-unicode-256color", "\x1bOc", "Ctrl-Right"},
+      {"rxvt-unicode-256color", "\x1b[8^", "Ctrl-End"}, {"rxvt-unicode-256color", "\x1b[11~", "F1"},
+      {"rxvt-unicode-256color", "\x1b[2~", "Ins"},  {"rxvt-unicode-256color", "\x1b[D", "Left"},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(BuildKeyTable(CapsFor(c.Term)));
+    // Sent in one write, a sequence needs no waiting at all.
+    decoder.Feed(c.Bytes);
+    const DecodeStep step = decoder.Next(0);
+    EXPECT_EQ(step.What, DecodeStep::Kind::Key) << c.Term << " " << Escaped(c.Bytes);
+    EXPECT_EQ(Describe(step.Key), Keys({c.Key})) << c.Term << " " << Escaped(c.Bytes);
+    EXPECT_FALSE(decoder.HasPending());
+  }
+}
+
+// Whatever terminfo says the terminal sends must decode to that key.
+TEST(KeyDecoder, EveryTerminfoKeyStringDecodes) {
+  const struct {
+    const char* Cap;
+    const char* Key;
+  } caps[] = {{"kcuu1", "Up"},   {"kcud1", "Down"}, {"kcub1", "Left"}, {"kcuf1", "Right"},
+              {"khome", "Home"}, {"kend", "End"},   {"kich1", "Ins"},  {"kdch1", "Del"},
+              {"kpp", "PgUp"},   {"knp", "PgDn"},   {"kf1", "F1"},     {"kf10", "F10"},
+              {"kf11", "F11"},   {"kf12", "F12"},   {"kcbt", "Shift-Tab"}, {"kLFT5", "Ctrl-Left"},
+              {"kRIT5", "Ctrl-Right"}, {"kEND5", "Ctrl-End"}};
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "screen", "linux",
+                           "rxvt-unicode-256color"}) {
+    const TerminalCaps tc = CapsFor(term);
+    KeyDecoder decoder(BuildKeyTable(tc));
+    for (const auto& c : caps) {
+      if (!tc.Has(c.Cap)) continue;
+      EXPECT_EQ(DecodeSettled(decoder, tc.Get(c.Cap)), Keys({c.Key})) << term << " " << c.Cap;
+    }
+  }
+}
+
+TEST(KeyDecoder, ControlKeys) {
+  const struct {
+    std::string Bytes;
+    std::string Keys;
+  } cases[] = {
+      {"\x7f", Keys({"Backspace"})}, {"\b", Keys({"Backspace"})}, {"\r", Keys({"Enter"})},
+      {"\t", Keys({"Tab"})},         {"\x10", Keys({"Ctrl-P"})}, {"\x03", Keys({"Ctrl-C"})},
+      {"a\x03", Keys({"a", "Ctrl-C"})},
+      // NUL is the PC's extended 3 (Ctrl-@), never an ordinary 0, which
+      // would announce an extended key.
+      {std::string(1, '\0'), "@3"},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(BuildKeyTable(TerminalCaps{}));
+    EXPECT_EQ(DecodeSettled(decoder, c.Bytes), c.Keys) << Escaped(c.Bytes);
+  }
+}
+
+TEST(KeyDecoder, LoneEscWaitsOnlyForTheDelay) {
+  KeyDecoder decoder(BuildKeyTable(TerminalCaps{}));
+  decoder.Feed("\x1b");
+  DecodeStep step = decoder.Next(0);
+  ASSERT_EQ(step.What, DecodeStep::Kind::Wait);
+  EXPECT_EQ(step.WaitMs, kEscDelayMs);
+  step = decoder.Next(kEscDelayMs - 5);
+  ASSERT_EQ(step.What, DecodeStep::Kind::Wait);
+  EXPECT_EQ(step.WaitMs, 5);
+  step = decoder.Next(kEscDelayMs);
+  ASSERT_EQ(step.What, DecodeStep::Kind::Key);
+  EXPECT_EQ(Describe(step.Key), Keys({"Esc"}));
+  EXPECT_EQ(decoder.Next(kEscDelayMs).What, DecodeStep::Kind::Idle);
+  static_assert(kEscDelayMs < 50, "a lone Esc must act within 50 ms");
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
+  KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+  decoder.Feed("\x1b[1;");
+  EXPECT_EQ(decoder.Next(3).What, DecodeStep::Kind::Wait);
+  decoder.Feed("5D");
+  const DecodeStep step = decoder.Next(0);
+  EXPECT_EQ(Describe(step.Key), Keys({"Ctrl-Left"}));
+}
+
+TEST(KeyDecoder, EscapeMixtures) {
+  const struct {
+    const char* Bytes;
+    std::string Keys;
+  } cases[] = {
+      {"\x1bx", "@45"},                       // Alt-X
+      {"\x1bQ", "@16"},                       // Alt-Q
+      {"\x1b" "1", "@120"},                     // Alt-1
+      {"\x1b\x1b", Keys({"Esc", "Esc"})},
+      {"\x1b\x1b[A", Keys({"Esc", "Up"})},
+      {"\x1b[Ax", Keys({"Up", "x"})},
+      {"\x1b[3;5~", Keys({"Del"})},            // modifiers the program has no code for
+      {"\x1b[1;2P", "@84"},                    // Shift-F1
+      {"\x1b[1;5P", "@94"},                    // Ctrl-F1
+      {"\x1b[5D", Keys({"Ctrl-Left"})},        // old xterm
+      {"\x1b[99~z", Keys({"z"})},              // unknown keys vanish whole
+      {"\x1b[<0;5;5Mq", Keys({"q"})},          // so do mouse reports
+      {"\x1bOp\x1bOM", Keys({"0", "Enter"})},  // application keypad
+      {"\x1b", Keys({"Esc"})},
+      {"\x1b[", "@26"},                        // Alt-[ typed by hand
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+    EXPECT_EQ(DecodeSettled(decoder, c.Bytes), c.Keys) << Escaped(c.Bytes);
+  }
+}
+
+TEST(KeyDecoder, Utf8BecomesCp437) {
+  const struct {
+    const char* Bytes;
+    std::string Keys;
+  } cases[] = {
+      {"M\xC3\xBCller", Keys({"M", "#129", "l", "l", "e", "r"})},
+      {"\xC3\xA9\xC3\xB1\xC2\xA3\xC3\x9F", Keys({"#130", "#164", "#156", "#225"})},
+      {"a\xE2\x82\xAC" "b", Keys({"a", "b"})},     // the euro sign is not in the set
+      {"\xF0\x9F\x98\x80" "c", Keys({"c"})},       // nor are emoji
+      {"\xC3(d", Keys({"(", "d"})},                // a broken sequence loses its lead byte only
+      {"\x80\xBF" "e", Keys({"e"})},               // stray continuation bytes
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(BuildKeyTable(TerminalCaps{}));
+    EXPECT_EQ(DecodeSettled(decoder, c.Bytes), c.Keys) << Escaped(c.Bytes);
+  }
+}
+
+TEST(KeyDecoder, Utf8SplitAcrossReadsWaits) {
+  KeyDecoder decoder(BuildKeyTable(TerminalCaps{}));
+  decoder.Feed("\xC3");
+  EXPECT_EQ(decoder.Next(0).What, DecodeStep::Kind::Wait);
+  decoder.Feed("\xBC");
+  EXPECT_EQ(Describe(decoder.Next(0).Key), "#129");
+}
+
+TEST(KeyDecoder, PasteKeepsTextAndDropsControls) {
+  const struct {
+    const char* Bytes;
+    std::string Keys;
+  } cases[] = {
+      {"\x1b[200~ab\r\ncd\x1b[201~\r", Keys({"a", "b", "c", "d", "Enter"})},
+      {"\x1b[200~x\x03\x1b\ty\x7f\x1b[201~", Keys({"x", "y"})},
+      {"\x1b[200~M\xC3\xBCller\xE2\x82\xAC\x1b[201~", Keys({"M", "#129", "l", "l", "e", "r"})},
+      {"\x1b[200~\x1b[A\x1b[201~\x1b[A", Keys({"[", "A", "Up"})},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+    EXPECT_EQ(DecodeSettled(decoder, c.Bytes), c.Keys) << Escaped(c.Bytes);
+    EXPECT_FALSE(decoder.InPaste()) << Escaped(c.Bytes);
+  }
+}
+
+TEST(KeyDecoder, PasteEndSplitAcrossReads) {
+  KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+  decoder.Feed("\x1b[200~k\x1b[20");
+  EXPECT_EQ(Describe(decoder.Next(0).Key), "#107");
+  EXPECT_EQ(decoder.Next(0).What, DecodeStep::Kind::Wait);
+  decoder.Feed("1~\r");
+  EXPECT_EQ(Describe(decoder.Next(0).Key), Keys({"Enter"}));
+  EXPECT_FALSE(decoder.InPaste());
+}
+
+TEST(ApplyLinuxShiftState, CtrlTurnsCursorKeysIntoWordMoves) {
+  constexpr int kCtrl = 4;
+  const struct {
+    const char* Key;
+    int Shift;
+    const char* Result;
+  } cases[] = {
+      {"Left", kCtrl, "Ctrl-Left"}, {"Right", kCtrl, "Ctrl-Right"}, {"End", kCtrl, "Ctrl-End"},
+      {"Left", 0, "Left"},          {"Left", 1, "Left"},             {"Up", kCtrl, "Up"},
+      {"a", kCtrl, "a"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Describe(ApplyLinuxShiftState(*KeyFromName(c.Key), c.Shift)), Keys({c.Result}))
+        << c.Key << " shift " << c.Shift;
+}
+
+}  // namespace
