@@ -2,7 +2,9 @@
 # directory, and helpers that wait for the screen instead of sleeping blindly.
 set -u
 BIN=$(readlink -f "$1")
-SOCK="joinkit-$(basename "$0" .sh)-$$"
+SOCK_BASE="joinkit-$(basename "$0" .sh)-$$"
+SOCK=$SOCK_BASE
+STARTS=0
 WORK=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$WORK" || exit 1
@@ -21,9 +23,13 @@ fail() {
   exit 1
 }
 
-# Starts a session running the shell command, with the given TERM inside.
+# Starts a session running the shell command, with the given TERM inside,
+# on a server of its own so that one being shut down is never reused.
 start() {
   local term=$1 command=$2
+  tm kill-server 2>/dev/null
+  STARTS=$((STARTS + 1))
+  SOCK="$SOCK_BASE-$STARTS"
   tm start-server \; set -g default-terminal "$term" \; set -g exit-empty off \; \
     new-session -d -x 80 -y 25 -c "$WORK" "$command" || fail "tmux did not start"
 }

@@ -1,0 +1,48 @@
+# Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP and a crash: each leaves the terminal modes
+# exactly as they were, and ends (or stops) the way the signal means.
+source "$(dirname "$0")/lib.sh"
+
+# Runs the program under sh, which writes its status and the modes after.
+run_program() {
+  rm -f before after status pid
+  start tmux-256color "stty -g > before; sh -c 'echo \$\$ > pid; exec \"$BIN\"'; echo \$? > status; stty -g > after; sleep 60"
+  wait_for "Press \[ENTER\]"
+}
+
+expect_end() {
+  local what=$1 want=$2
+  wait_for_file status
+  [ "$(cat status)" = "$want" ] || fail "$what: exit status $(cat status), wanted $want"
+  wait_for_file after
+  cmp -s before after || fail "$what: terminal modes changed: $(cat before) -> $(cat after)"
+  tm kill-server
+}
+
+run_program
+tm send-keys C-c
+expect_end "Ctrl-C" 255
+run_program
+tm send-keys C-c
+wait_for "^\^C$"
+tm kill-server
+
+for signal in TERM:143 HUP:129 SEGV:139 ABRT:134; do
+  run_program
+  kill -"${signal%%:*}" "$(cat pid)"
+  expect_end "SIG${signal%%:*}" "${signal##*:}"
+done
+
+# Ctrl-Z under a job-control shell: the shell gets its modes back, fg redraws.
+start tmux-256color "bash --norc --noprofile -i"
+wait_for "^bash.*[#$]"
+tm send-keys "stty -g > before; '$BIN'" Enter
+wait_for "Press \[ENTER\]"
+tm send-keys C-z
+wait_for "Stopped"
+tm send-keys "stty -g > stopped" Enter
+wait_for_file stopped
+cmp -s before stopped || fail "Ctrl-Z: modes while stopped $(cat stopped), before $(cat before)"
+tm send-keys "clear; fg" Enter
+wait_for "Press \[ENTER\]"
+screen_text | grep -q "Quillfeather Software (TM)" || fail "fg did not redraw the whole screen"
+echo PASS
