@@ -1,9 +1,10 @@
 # Quick start: `make run` builds and starts Joinkit; `make test` builds and runs every test.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test asan-test clean
+.PHONY: all build run test asan-test bench clean
 
 all: build
 
@@ -29,6 +30,12 @@ asan-test:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DJOINKIT_SANITIZE=ON
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+bench:
+	$(PREREQS)
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJOINKIT_BENCH=ON
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target joinkit_session_bench
+	@$(BENCH_BUILD)/bench/joinkit_session_bench
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD)
