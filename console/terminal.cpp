@@ -45,6 +45,7 @@ volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_interrupted = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
+volatile sig_atomic_t g_hungUp = 0;
 int g_inFd = STDIN_FILENO;
 int g_outFd = STDOUT_FILENO;
 int g_wakeRead = -1;
@@ -53,8 +54,8 @@ termios g_saved{};
 std::array<char, 512> g_restoreBytes{};
 size_t g_restoreLength = 0;
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int kOtherSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int kEndSignals[] = {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kOtherSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGHUP};
 struct sigaction g_previous[NSIG];
 
 void WriteAllRaw(int fd, const char* p, size_t n) {
@@ -84,6 +85,13 @@ void OnInterrupt(int) {
 
 void OnResize(int) {
   g_resized = 1;
+  Wake();
+}
+
+// A hangup is the keyboard going away, as when an SSH connection drops: the
+// program stops with the device read fault like any other end of input.
+void OnHangup(int) {
+  g_hungUp = 1;
   Wake();
 }
 
@@ -225,6 +233,10 @@ struct TerminalConsole::State {
   }
 
   void ServiceSignals() {
+    if (g_hungUp) {
+      g_hungUp = 0;
+      RunTimeError(IoError::DeviceReadFault, kReadPlace);
+    }
     if (g_interrupted) {
       g_interrupted = 0;
       QueueKey({KeyEvent::Kind::Break, 0});
@@ -362,6 +374,7 @@ TerminalConsole::TerminalConsole() {
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGTSTP, OnSuspend, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
+  Install(SIGHUP, OnHangup, SA_RESTART);
 
   char shift = 6;
   s.LinuxConsole = ioctl(STDIN_FILENO, TIOCLINUX, &shift) == 0;

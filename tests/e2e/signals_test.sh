@@ -1,5 +1,6 @@
 # Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP and a crash: each leaves the terminal modes
-# exactly as they were, and ends (or stops) the way the signal means.
+# exactly as they were and ends (or stops) the way the signal means; a hangup
+# is the keyboard gone, the device read fault 161.
 source "$(dirname "$0")/lib.sh"
 
 # Runs the program under sh, which writes its status and the modes after.
@@ -26,7 +27,7 @@ tm send-keys C-c
 wait_for "^\^C$"
 tm kill-server
 
-for signal in TERM:143 HUP:129 SEGV:139 ABRT:134; do
+for signal in TERM:143 HUP:161 SEGV:139 ABRT:134; do
   run_program
   kill -"${signal%%:*}" "$(cat pid)"
   expect_end "SIG${signal%%:*}" "${signal##*:}"
