@@ -176,6 +176,7 @@ struct TerminalConsole::State {
   int Columns = ScreenColumns;
   int Rows = ScreenRows;
   bool LinuxConsole = false;
+  bool NoticeShown = false;  // for the size in Columns and Rows
 
   State(TerminalCaps caps, int columns)
       : Caps(std::move(caps)),
@@ -225,11 +226,22 @@ struct TerminalConsole::State {
 
   void Draw() {
     if (Fits()) {
+      NoticeShown = false;
       Send(Writer.Frame(Wanted.data(), Cursor));
-    } else {
-      Writer.Invalidate();
-      Send(Notice());
+      return;
     }
+    if (NoticeShown) return;
+    Writer.Invalidate();
+    Send(Notice());
+    NoticeShown = true;
+  }
+
+  // The terminal may show anything now (resized, or back from a stop).
+  void Redraw() {
+    ReadSize();
+    Writer.Invalidate();
+    NoticeShown = false;
+    Draw();
   }
 
   void ServiceSignals() {
@@ -245,15 +257,11 @@ struct TerminalConsole::State {
       g_resumed = 0;
       tcsetattr(g_inFd, TCSADRAIN, &Raw);
       Send(Setup);
-      ReadSize();
-      Writer.Invalidate();
-      Draw();
+      Redraw();
     }
     if (g_resized) {
       g_resized = 0;
-      ReadSize();
-      Writer.Invalidate();
-      Draw();
+      Redraw();
     }
   }
 
