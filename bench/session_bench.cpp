@@ -381,6 +381,14 @@ std::string Cell(double v, int width, const char* unit = "") {
   return buf;
 }
 
+// Idle use is far below one per cent, so it gets three decimals.
+std::string Percent(double v, int width) {
+  if (v < 0) return Cell(v, width);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.3f", width, v);
+  return buf;
+}
+
 // A row's figure over the runs: the median of its steps in each run, shown
 // as a range when the runs disagree.
 std::string RowFigure(const std::vector<Run>& runs, const std::string& row, int width) {
@@ -516,8 +524,8 @@ int main(int argc, char** argv) {
   line("peak memory, max RSS (KiB)", [&](size_t p) {
     return Cell(median(p, [](const Run& r) { return std::vector{r.PeakKiB}; }), w);
   });
-  line("idle CPU at the about page (% of a core)", [&](size_t p) { return Cell(idles[p].AboutPercent, w); });
-  line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Cell(idles[p].PromptPercent, w); });
+  line("idle CPU at the about page (% of a core)", [&](size_t p) { return Percent(idles[p].AboutPercent, w); });
+  line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Percent(idles[p].PromptPercent, w); });
   line("bytes sent while idle", [&](size_t p) { return Cell(idles[p].IdleBytes, w); });
   line("hangup to exit (ms)", [&](size_t p) { return Cell(idles[p].HangupMs, w); });
   line("exit status after hangup", [&](size_t p) { return Cell(idles[p].HangupStatus, w); });

@@ -298,7 +298,7 @@ TEST(TerminalHangup, InputThatEndsGives161AtEveryWaitingPoint) {
 
 // On the program's controlling terminal SIGHUP comes with the end of input,
 // as when an SSH connection drops.
-TEST(TerminalHangup, DISABLED_HangupOfTheControllingTerminalGives161) { ExpectHangupGives161({}); }
+TEST(TerminalHangup, HangupOfTheControllingTerminalGives161) { ExpectHangupGives161({}); }
 
 TEST(TerminalOutput, OutputClosedBeforeTheStartGives160) {
   PtyChild child({.SeparateOutput = true});
