@@ -41,8 +41,11 @@ XVFB_PID=""
 XTERM_PID=""
 
 tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
+# kill-server leaves the socket file behind.
+SOCK_PATH=""
 cleanup() {
   tm kill-server >/dev/null 2>&1 || true
+  if [ -n "$SOCK_PATH" ]; then rm -f "$SOCK_PATH"; fi
   if [ -n "$XTERM_PID" ]; then kill "$XTERM_PID" 2>/dev/null || true; fi
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   rm -rf "$WORK"
@@ -76,6 +79,7 @@ xwininfo -root >/dev/null 2>&1 || fail "the X display $DISPLAY does not answer"
 
 tm start-server \; set -g exit-empty off \; set -g status off \; \
   new-session -d -x 80 -y 25 -c "$WORK" "'$BIN'; sleep 600" </dev/null
+SOCK_PATH=$(tm display -p '#{socket_path}')
 
 # At 11.5 points Debian 12's DejaVu Sans Mono fills xterm's cells with its block
 # and line glyphs exactly; at 12 or 14 thin gaps run between the logo's rows.

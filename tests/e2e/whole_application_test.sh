@@ -20,8 +20,11 @@ unset TMUX
 cd "$WORK" || exit 1
 
 tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
+# kill-server leaves the socket file behind.
+SOCK_PATH=""
 cleanup() {
   tm kill-server >/dev/null 2>&1
+  [ -n "$SOCK_PATH" ] && rm -f "$SOCK_PATH"
   cd / && rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -69,6 +72,7 @@ tm start-server \; set -g exit-empty off \; \
   new-session -d -x 80 -y 25 -c "$WORK" \
   "cd '$WORK' && '$BIN'; echo \$? > '$WORK/status'; sleep 600" </dev/null ||
   fail "tmux did not start"
+SOCK_PATH=$(tm display -p '#{socket_path}')
 
 step "about page"
 wait_for "Please Press [ENTER]"
