@@ -68,9 +68,12 @@ void WriteAllRaw(int fd, const char* p, size_t n) {
   }
 }
 
+// Ends the poll() of the main loop; a full pipe already does that.
 void Wake() {
+  if (g_wakeWrite < 0) return;
   const char byte = 0;
-  if (g_wakeWrite >= 0) [[maybe_unused]] auto ignored = write(g_wakeWrite, &byte, 1);
+  const ssize_t ignored = write(g_wakeWrite, &byte, 1);
+  (void)ignored;
 }
 
 void PutTerminalBack() {
