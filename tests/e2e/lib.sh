@@ -7,14 +7,18 @@ SOCK=$SOCK_BASE
 STARTS=0
 WORK=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset TMUX
 cd "$WORK" || exit 1
 
 tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server 2>/dev/null
-  rm -rf "$WORK"
+  # kill-server leaves the socket files behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK_BASE"-*
+  cd / && rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 fail() {
   echo "FAIL: $*"
