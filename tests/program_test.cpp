@@ -1,4 +1,8 @@
 // The program's run from start to exit on the headless console.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +68,17 @@ TEST(WholeRun, RunsManyTimesInOneProcessFromTheSameStart) {
   }
 }
 
+TEST(WholeRun, CtrlBreakInAFormStopsWith255AndWritesNoFile) {
+  ScratchDirectory dir;
+  HeadlessConsole console({"Enter", "Enter", "a", "Ctrl-C", "Enter"});
+  std::string report;
+  EXPECT_EQ(RunJoinkit(console, report), 255);
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(console.KeysLeft(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(ApplicationFileName));
+  EXPECT_NE(RowText(11).find("a^C"), std::string::npos) << RowText(11);
+}
+
 TEST(Program, RefusesToRunWithoutATerminal) {
   ScratchDirectory dir;
   const auto r = RunProcess({JOINKIT_BINARY}, {.WorkingDirectory = dir.Path()});
@@ -71,6 +86,19 @@ TEST(Program, RefusesToRunWithoutATerminal) {
   EXPECT_EQ(r.Out, "Runtime error 161 at 0001:0003.\n");
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/TAVIX.APP"));
+}
+
+TEST(Program, RefusesToRunWhenOutputIsNotATerminal) {
+  ScratchDirectory dir;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const auto r = RunProcess({JOINKIT_BINARY}, {.WorkingDirectory = dir.Path(), .StdinPath = ptsname(master)});
+  close(master);
+  EXPECT_EQ(r.Status, 160);
+  EXPECT_EQ(r.Out, "Runtime error 160 at 0001:0004.\n");
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
 }
 
 }  // namespace
