@@ -201,7 +201,7 @@ int PtySession::Finish(int waitMs) {
       status_ = 128 + SIGKILL;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return status_;
 }

@@ -117,7 +117,7 @@ struct Writer {
   // glyph and a REP (CSI n b) when that is shorter. Only counts unless apply.
   int Emit(int first, int last, int row, bool apply) {
     Pen pen = Colours;
-    int cost = 0, glyphs = 0;
+    int cost = 0;
     for (int c = first; c <= last;) {
       const ScreenCell cell = At(c, row);
       const int colour = pen.Change(cell);
@@ -125,13 +125,11 @@ struct Writer {
       while (Shortcuts && c + run <= last && LooksSame(At(c + run, row), cell)) ++run;
       const int glyph = IsBlank(cell) ? 1 : GlyphBytes(cell.Ch);
       cost += colour + glyph + std::min(glyph * (run - 1), run > 1 ? CsiCount(run - 1) : 0);
-      glyphs += glyph;
       c += run;
     }
     if (apply) {
       Colours = pen;
       Cost.Total += static_cast<size_t>(cost);
-      Cost.GlyphBytes += static_cast<size_t>(glyphs);
       Cursor = {last + 1, row};
     }
     return cost;

@@ -29,7 +29,6 @@ int GlyphBytes(uint8_t ch);
 struct FloorCost {
   size_t Total = 0;
   size_t ChangedCells = 0;
-  size_t GlyphBytes = 0;  // of the cells written, bridged cells included
 };
 
 // With shortcuts, also what xterm offers beyond writing cells: erasing runs

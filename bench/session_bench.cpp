@@ -13,7 +13,6 @@
 #include <exception>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -350,7 +349,9 @@ std::vector<ScreenShot> HeadlessScreens(const Program& program) {
 // A row's floor is the median over its steps; the session's is their sum.
 struct Floors {
   std::map<std::string, std::vector<double>> Rows;
+  std::map<std::string, std::vector<double>> Cells;  // changed cells of the row's steps
   double Total = 0;
+  double CellsTotal = 0;
   bool Complete = true;
 };
 
@@ -362,10 +363,13 @@ Floors FloorsOf(const Program& program, const std::vector<ScreenShot>& shots, bo
       f.Complete = false;
       break;
     }
-    const double bytes = static_cast<double>(FloorBytes(last, shots[i], shortcuts).Total);
+    const FloorCost cost = FloorBytes(last, shots[i], shortcuts);
     last = shots[i];
-    f.Total += bytes;
-    if (!program.Steps[i].Row.empty()) f.Rows[program.Steps[i].Row].push_back(bytes);
+    f.Total += static_cast<double>(cost.Total);
+    f.CellsTotal += static_cast<double>(cost.ChangedCells);
+    if (program.Steps[i].Row.empty()) continue;
+    f.Rows[program.Steps[i].Row].push_back(static_cast<double>(cost.Total));
+    f.Cells[program.Steps[i].Row].push_back(static_cast<double>(cost.ChangedCells));
   }
   return f;
 }
@@ -480,23 +484,25 @@ int main(int argc, char** argv) {
               options.Runs);
   std::printf("| %-42s |", "step");
   for (const Program& p : programs) std::printf(" %*s |", w, p.Name.c_str());
-  std::printf(" %*s | %*s |\n|%s|", w, "floor", w + 4, "floor ECH/REP", std::string(44, '-').c_str());
+  std::printf(" %*s | %*s | %*s |\n|%s|", w, "floor", w + 4, "floor ECH/REP", w, "cells", std::string(44, '-').c_str());
   for (size_t i = 0; i <= programs.size(); ++i) std::printf("%s:|", std::string(w + 1, '-').c_str());
-  std::printf("%s:|\n", std::string(w + 5, '-').c_str());
-  auto floorCell = [&](const Floors& f, const std::string& row, int width) {
-    auto it = f.Rows.find(row);
-    return Cell(it == f.Rows.end() ? -1 : Median(it->second), width);
+  std::printf("%s:|%s:|\n", std::string(w + 5, '-').c_str(), std::string(w + 1, '-').c_str());
+  auto floorCell = [&](const std::map<std::string, std::vector<double>>& rows, const std::string& row, int width) {
+    auto it = rows.find(row);
+    return Cell(it == rows.end() ? -1 : Median(it->second), width);
   };
   for (const Row& row : kRows) {
     std::printf("| %-42s |", row.Title);
     for (size_t p = 0; p < programs.size(); ++p) std::printf(" %s |", RowFigure(runs[p], row.Id, w).c_str());
-    std::printf(" %s | %s |\n", floorCell(floors[0], row.Id, w).c_str(), floorCell(floors[1], row.Id, w + 4).c_str());
+    std::printf(" %s | %s | %s |\n", floorCell(floors[0].Rows, row.Id, w).c_str(),
+                floorCell(floors[1].Rows, row.Id, w + 4).c_str(), floorCell(floors[0].Cells, row.Id, w).c_str());
   }
   std::printf("| %-42s |", "whole session");
   for (size_t p = 0; p < programs.size(); ++p)
     std::printf(" %s |", Cell(Median(Gather(runs[p], [](const Run& r) { return std::vector{r.TotalBytes}; })), w).c_str());
-  std::printf(" %s | %s |\n", Cell(floors[0].Complete ? floors[0].Total : -1, w).c_str(),
-              Cell(floors[1].Complete ? floors[1].Total : -1, w + 4).c_str());
+  std::printf(" %s | %s | %s |\n", Cell(floors[0].Complete ? floors[0].Total : -1, w).c_str(),
+              Cell(floors[1].Complete ? floors[1].Total : -1, w + 4).c_str(),
+              Cell(floors[0].Complete ? floors[0].CellsTotal : -1, w).c_str());
 
   std::printf("\nTimes, CPU and memory (medians over the runs; key latency over every typed character)\n\n");
   std::printf("| %-42s |", "measure");
