@@ -194,9 +194,12 @@ class PtyChild {
       if (!ended_ && !Drain(5)) std::this_thread::sleep_for(milliseconds(2));
     }
     if (!ended_) {
+      // Killed, it still reports what CPU it burnt while it hung.
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      rusage usage{};
+      wait4(pid_, nullptr, 0, &usage);
       ended_ = true;
+      ending_.CpuSeconds = CpuSeconds(usage);
       return ending_;
     }
     Drain(0);
@@ -232,8 +235,12 @@ class PtyChild {
     ended_ = true;
     ending_.Ended = true;
     ending_.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    ending_.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    ending_.CpuSeconds = CpuSeconds(usage);
+  }
+
+  static double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
 
   // Reads what arrives within timeoutMs on either side; false when nothing did.
