@@ -29,7 +29,9 @@ asan-test:
 	$(PREREQS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DJOINKIT_SANITIZE=ON
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 && \
+	  ctest --output-on-failure -j $(JOBS) -LE e2e && \
+	  ctest --output-on-failure -j 2 -L e2e
 
 bench:
 	$(PREREQS)
