@@ -5,6 +5,7 @@
 #include "applicant.h"
 #include "banner.h"
 #include "console/console.h"
+#include "console/key_names.h"
 #include "row_form.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/popup.h"
@@ -87,9 +88,9 @@ void ChooseMailer() {
     const uint8_t key = ConsoleReadKey();
     if (key == 0) {
       const uint8_t scan = ConsoleReadKey();
-      if (scan == 72 || scan == 80) {
+      if (scan == Scan::Up || scan == Scan::Down) {
         WriteListRow(current, 7, 0);
-        current = scan == 72 ? (current + RowCount - 1) % RowCount : (current + 1) % RowCount;
+        current = scan == Scan::Up ? (current + RowCount - 1) % RowCount : (current + 1) % RowCount;
       }
       continue;
     }

@@ -5,6 +5,7 @@
 
 #include "banner.h"
 #include "console/console.h"
+#include "console/key_names.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/popup.h"
 #include "toolkit/settings.h"
@@ -129,9 +130,9 @@ void RunRowForm(const RowFormSpec& spec) {
     const uint8_t key = ConsoleReadKey();
     if (key == 0) {
       const uint8_t scan = ConsoleReadKey();
-      if (scan == 72 || scan == 80) {
+      if (scan == Scan::Up || scan == Scan::Down) {
         WriteLabel(row, current, 7, 0);
-        current = scan == 72 ? (current + count - 1) % count : (current + 1) % count;
+        current = scan == Scan::Up ? (current + count - 1) % count : (current + 1) % count;
       }
       continue;
     }
