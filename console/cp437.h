@@ -14,5 +14,15 @@ char32_t Cp437Glyph(uint8_t code);
 // lower symbols stand for control codes and are never typed as such.
 std::optional<uint8_t> Cp437FromUnicode(char32_t ch);
 
+// For terminals that take 7-bit bytes only. The DEC line-drawing character
+// (the terminfo acsc name: 'q' for a horizontal line) with the code's shape,
+// 0 where the set has none; double lines become single ones.
+char Cp437LineDrawing(uint8_t code);
+// A printable ASCII character that looks most like the code.
+char Cp437Ascii(uint8_t code);
+// What a terminal shows for a line-drawing name, as Unicode; 0 for a name
+// that is not in the set.
+char32_t LineDrawingGlyph(char name);
+
 // Appends the UTF-8 encoding of a code point.
 void AppendUtf8(std::string& out, char32_t ch);

@@ -5,7 +5,9 @@
 #include "terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,7 +16,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -163,10 +167,51 @@ int MsSince(Clock::time_point t) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
+bool IsUtf8Name(const char* name) {
+  if (name == nullptr) return false;
+  const std::string text(name);
+  for (const char* spelling : {"UTF-8", "utf-8", "UTF8", "utf8"})
+    if (text.find(spelling) != std::string::npos) return true;
+  return false;
+}
+
+// Whether the user's locale takes UTF-8. The program itself stays in the C
+// locale; a locale named in the environment but not installed still counts
+// by its name.
+bool LocaleIsUtf8() {
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current ? current : "C";
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      utf8 = IsUtf8Name(value);
+      break;
+    }
+  }
+  setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+// Multiplexers read what the program sends whatever TERM says: tmux before
+// 3.5 repeats only ASCII glyphs, screen repeats none.
+WriterOptions OptionsForHere() {
+  WriterOptions options;
+  options.Unicode = LocaleIsUtf8();
+  if (std::getenv("TMUX") != nullptr) options.Repeat = WriterOptions::Repeats::Ascii;
+  if (std::getenv("STY") != nullptr) options.Repeat = WriterOptions::Repeats::None;
+  return options;
+}
+
 }  // namespace
 
 struct TerminalConsole::State {
   TerminalCaps Caps;
+  WriterOptions Options;
   ScreenWriter Writer;
   KeyDecoder Decoder;
   termios Raw{};
@@ -183,7 +228,8 @@ struct TerminalConsole::State {
 
   State(TerminalCaps caps, int columns)
       : Caps(std::move(caps)),
-        Writer(Caps, columns),
+        Options(OptionsForHere()),
+        Writer(Caps, columns, Options),
         Decoder(BuildKeyTable(Caps), Caps.Has("PS") ? Caps.Get("PS") : "\x1b[200~",
                 Caps.Has("PE") ? Caps.Get("PE") : "\x1b[201~") {}
 
@@ -369,7 +415,10 @@ TerminalConsole::TerminalConsole() {
   g_wakeWrite = wake[1];
 
   s.Setup = ExpandCap(c.Get("smcup")) + ExpandCap(c.Get("smkx")) + (c.Has("BE") ? ExpandCap(c.Get("BE")) : kPasteOn);
+  // The line-drawing set must be made reachable before smacs means anything.
+  if (!s.Options.Unicode) s.Setup += ExpandCap(c.Get("enacs"));
   std::string restore = ExpandCap(c.Get("sgr0")) + ExpandCap(c.Get("cnorm"));
+  if (!s.Options.Unicode) restore += ExpandCap(c.Get("rmacs"));
   if (c.Has("Ss")) restore += c.Has("Se") ? ExpandCap(c.Get("Se")) : ExpandCap(c.Get("Ss"), 0);
   restore += (c.Has("BD") ? ExpandCap(c.Get("BD")) : kPasteOff) + ExpandCap(c.Get("rmkx")) + ExpandCap(c.Get("rmcup"));
   g_restoreLength = std::min(restore.size(), g_restoreBytes.size());

@@ -19,7 +19,7 @@ constexpr std::array kStringNames = {
     "kcub1", "kcuf1", "khome", "kend",  "kich1", "kdch1", "kpp",   "knp",   "kcbt",  "kbs",
     "kent",  "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",   "kf7",   "kf8",   "kf9",
     "kf10",  "kf11",  "kf12",  "kLFT5", "kRIT5", "kEND5", "kHOM5", "kcbt2", "ka1",   "ka3",
-    "kb2",   "kc1",   "kc3",
+    "kb2",   "kc1",   "kc3",   "ech",   "acsc",  "smacs", "rmacs", "enacs",
 };
 
 std::string WithoutPadding(const char* text) {

@@ -3,6 +3,7 @@
 #include "terminal_output.h"
 
 #include <optional>
+#include <vector>
 
 #include "cp437.h"
 
@@ -12,9 +13,11 @@ namespace {
 // blue and cyan; the swap is its own inverse.
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The nearest xterm 256-colour entries to the CGA/EGA palette: brown is
-// #af5f00, not the dark yellow most terminals show for colour 3.
-constexpr int kPaletteOfDos[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// On a 256-colour terminal the sixteen ANSI colours are five bytes a change
+// where a palette index is eleven; only DOS brown, which ANSI palettes show
+// as dark yellow, is worth the palette's #af5f00.
+constexpr int kDosBrown = 6;
+constexpr int kPaletteBrown = 130;
 
 constexpr int kShapeNormal = 0;
 constexpr int kShapeInsert = 1;
@@ -38,6 +41,41 @@ struct Cheapest {
   }
 };
 
+// The parameters of a lone SGR sequence (CSI params m), or nothing.
+std::optional<std::string> SgrParameters(const std::string& s) {
+  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return std::nullopt;
+  for (size_t i = 2; i + 1 < s.size(); ++i)
+    if (!((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) return std::nullopt;
+  return s.substr(2, s.size() - 3);
+}
+
+// Consecutive SGR sequences say the same as one with all their parameters
+// (ECMA-48), two bytes less for each one joined; anything else stays as
+// terminfo gave it.
+std::string JoinSgr(const std::vector<std::string>& parts) {
+  std::string out;
+  std::optional<std::string> open;  // parameters waiting for their 'm'
+  auto close = [&] {
+    if (open) out += "\x1b[" + *open + "m";
+    open.reset();
+  };
+  for (const std::string& part : parts) {
+    const auto params = SgrParameters(part);
+    if (!params || params->empty()) {
+      close();
+      out += part;
+    } else if (open) {
+      *open += ";" + *params;
+    } else {
+      open = params;
+    }
+  }
+  close();
+  return out;
+}
+
+bool IsBlank(char32_t shows) { return shows == U' '; }
+
 }  // namespace
 
 ColorMode ColorModeFor(const TerminalCaps& caps) {
@@ -56,8 +94,8 @@ Pen PenFor(uint8_t attr, ColorMode mode) {
   pen.Blink = (attr & 0x80) != 0;
   switch (mode) {
     case ColorMode::Palette256:
-      pen.Fg = kPaletteOfDos[fg];
-      pen.Bg = kPaletteOfDos[bg];
+      pen.Fg = fg == kDosBrown ? kPaletteBrown : kAnsiOfDos[fg & 7] + (fg & 8);
+      pen.Bg = bg == kDosBrown ? kPaletteBrown : kAnsiOfDos[bg];
       break;
     case ColorMode::Sixteen:
       pen.Fg = kAnsiOfDos[fg & 7] + (fg & 8);
@@ -78,12 +116,48 @@ Pen PenFor(uint8_t attr, ColorMode mode) {
   return pen;
 }
 
-ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns)
-    : caps_(caps), mode_(ColorModeFor(caps)), terminalColumns_(terminalColumns) {
+TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
+  TerminalGlyph glyph;
+  if (unicode) {
+    glyph.Shows = Cp437Glyph(code);
+    AppendUtf8(glyph.Bytes, glyph.Shows);
+    return glyph;
+  }
+  const char name = Cp437LineDrawing(code);
+  const std::string& acsc = caps.Get("acsc");
+  if (name != 0 && caps.Has("smacs") && caps.Has("rmacs")) {
+    for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+      const auto sent = static_cast<unsigned char>(acsc[i + 1]);
+      if (acsc[i] != name || sent < 0x20 || sent >= 0x7F) continue;
+      glyph.Bytes = std::string(1, acsc[i + 1]);
+      glyph.Shows = LineDrawingGlyph(name);
+      glyph.LineSet = true;
+      return glyph;
+    }
+  }
+  glyph.Bytes = std::string(1, Cp437Ascii(code));
+  glyph.Shows = static_cast<char32_t>(glyph.Bytes[0]);
+  return glyph;
+}
+
+ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
+    : caps_(caps),
+      mode_(ColorModeFor(caps)),
+      terminalColumns_(terminalColumns),
+      unicode_(options.Unicode),
+      repeat_(caps.Has("rep") ? options.Repeat : WriterOptions::Repeats::None) {
   for (int code = 0; code < 256; ++code) {
-    glyphs_[code] = Cp437Glyph(static_cast<uint8_t>(code));
-    AppendUtf8(utf8_[code], glyphs_[code]);
+    glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps);
     pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
+  }
+  // rep names its glyph as one byte (%c); where that byte comes first and
+  // the rest repeats "the preceding character", a glyph of several UTF-8
+  // bytes can take its place.
+  if (repeat_ != WriterOptions::Repeats::None) {
+    const std::string a = ExpandCap(caps.Get("rep"), 'A', 7);
+    const std::string b = ExpandCap(caps.Get("rep"), 'B', 7);
+    repeatAny_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1) &&
+                 a.find('A', 1) == std::string::npos;
   }
   Invalidate();
 }
@@ -91,10 +165,18 @@ ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns)
 void ScreenWriter::Invalidate() {
   clearFirst_ = true;
   penKnown_ = false;
+  lineSet_ = -1;
   at_ = {};
   cursorVisible_ = -1;
   cursorShape_ = -1;
   shown_.fill(Look{});
+}
+
+// Cells that look alike: a blank shows nothing but its background.
+bool ScreenWriter::Same(const Look& a, const Look& b) {
+  if (a.Shows != b.Shows) return false;
+  if (IsBlank(a.Shows) && !a.Ink.Reverse && !b.Ink.Reverse) return a.Ink.Bg == b.Ink.Bg;
+  return a.Ink == b.Ink;
 }
 
 std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
@@ -105,10 +187,24 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
   }
   if (clearFirst_ && caps_.Has("clear")) {
     out += ExpandCap(caps_.Get("sgr0"));
-    out += ExpandCap(caps_.Get("clear"));
     pen_ = Pen{};
     penKnown_ = true;
-    shown_.fill(Look{U' ', Pen{}});
+    if (!unicode_) lineSet_ = -1;
+    // Where clearing paints the pen's background, the commonest one of the
+    // frame leaves the fewest cells to draw.
+    if (caps_.BackColorErase) {
+      std::array<int, 257> count{};
+      for (int i = 0; i < ScreenCellCount; ++i) {
+        const Pen& ink = pens_[cells[i].Attr];
+        if (!ink.Reverse) ++count[static_cast<size_t>(ink.Bg + 1)];
+      }
+      int best = 0;
+      for (int bg = 1; bg < 257; ++bg)
+        if (count[static_cast<size_t>(bg)] > count[static_cast<size_t>(best)]) best = bg;
+      SetPen(out, Pen{-1, best - 1});
+    }
+    out += ExpandCap(caps_.Get("clear"));
+    shown_.fill(Look{U' ', ' ', Pen{-1, caps_.BackColorErase ? pen_.Bg : -1}});
     at_ = {1, 1};
   }
   clearFirst_ = false;
@@ -116,7 +212,7 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
     int column = 1;
     while (column <= ScreenColumns) {
       const int index = (row - 1) * ScreenColumns + (column - 1);
-      if (LookOf(cells[index]) == shown_[index]) {
+      if (Same(LookOf(cells[index]), shown_[index])) {
         ++column;
         continue;
       }
@@ -127,52 +223,79 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
   return out;
 }
 
-void ScreenWriter::SetPen(std::string& out, const Pen& to) {
-  if (penKnown_ && pen_ == to) return;
+std::string ScreenWriter::PenChange(const Pen& to) const {
+  if (penKnown_ && pen_ == to) return {};
   Pen now = pen_;
+  std::vector<std::string> parts;
   const bool reset = !penKnown_ || (now.Bold && !to.Bold) || (now.Blink && !to.Blink) ||
                      (now.Reverse && !to.Reverse) || (now.Fg >= 0 && to.Fg < 0) || (now.Bg >= 0 && to.Bg < 0);
   if (reset) {
-    out += ExpandCap(caps_.Get("sgr0"));
+    parts.push_back(ExpandCap(caps_.Get("sgr0")));
     now = Pen{};
   }
-  if (to.Bold && !now.Bold) out += ExpandCap(caps_.Get("bold"));
-  if (to.Blink && !now.Blink) out += ExpandCap(caps_.Get("blink"));
-  if (to.Reverse && !now.Reverse) out += ExpandCap(caps_.Get("rev"));
+  if (to.Bold && !now.Bold) parts.push_back(ExpandCap(caps_.Get("bold")));
+  if (to.Blink && !now.Blink) parts.push_back(ExpandCap(caps_.Get("blink")));
+  if (to.Reverse && !now.Reverse) parts.push_back(ExpandCap(caps_.Get("rev")));
   const bool ansi = caps_.Has("setaf");
   // setf/setb count colours in the DOS order.
   auto number = [&](int n) { return ansi || n < 0 || n > 15 ? n : kAnsiOfDos[n & 7] + (n & 8); };
-  if (to.Fg >= 0 && to.Fg != now.Fg) out += ExpandCap(caps_.Get(ansi ? "setaf" : "setf"), number(to.Fg));
-  if (to.Bg >= 0 && to.Bg != now.Bg) out += ExpandCap(caps_.Get(ansi ? "setab" : "setb"), number(to.Bg));
+  if (to.Fg >= 0 && to.Fg != now.Fg) parts.push_back(ExpandCap(caps_.Get(ansi ? "setaf" : "setf"), number(to.Fg)));
+  if (to.Bg >= 0 && to.Bg != now.Bg) parts.push_back(ExpandCap(caps_.Get(ansi ? "setab" : "setb"), number(to.Bg)));
+  return JoinSgr(parts);
+}
+
+void ScreenWriter::SetPen(std::string& out, const Pen& to) {
+  const std::string change = PenChange(to);
+  // sgr0 may leave the line-drawing set as well (it does on xterm).
+  if (!unicode_ && caps_.Has("sgr0") && change.find(ExpandCap(caps_.Get("sgr0"))) != std::string::npos) lineSet_ = -1;
+  out += change;
   pen_ = to;
   penKnown_ = true;
 }
 
-// Writing the cells that are already there moves the cursor as well as any
-// cursor motion, and often in fewer bytes: one byte per ASCII cell.
-int ScreenWriter::RewriteCost(int row, int from, int to) const {
-  if (!penKnown_ || from < 1 || to > ScreenColumns + 1) return -1;
-  int cost = 0;
+void ScreenWriter::SetLineSet(std::string& out, bool on) {
+  if (unicode_ || lineSet_ == (on ? 1 : 0)) return;
+  out += ExpandCap(caps_.Get(on ? "smacs" : "rmacs"));
+  lineSet_ = on ? 1 : 0;
+}
+
+// The pen for a blank: only the background shows, so the colour and
+// brightness already set stay.
+Pen ScreenWriter::BlankPen(const Pen& wanted) const {
+  if (!penKnown_ || wanted.Reverse || pen_.Reverse) return wanted;
+  Pen pen = pen_;
+  pen.Bg = wanted.Bg;
+  return pen;
+}
+
+// Erasing paints the pen's background on terminals with bce and the
+// default one elsewhere; either way it must be the wanted one. Some
+// terminals erase in the pen's background without saying so, hence the
+// pen is set first in both cases.
+bool ScreenWriter::CanErase(const Pen& wanted) const {
+  return !wanted.Reverse && (caps_.BackColorErase || wanted.Bg < 0) && (caps_.Has("ech") || caps_.Has("el"));
+}
+
+// The bytes of the cells already shown from..to-1, written again with the
+// pen and set in force: a move that often costs a byte a cell.
+std::string ScreenWriter::Rewrite(int row, int from, int to) const {
+  if (!penKnown_ || from < 1 || to > ScreenColumns + 1) return {};
+  std::string bytes;
   for (int column = from; column < to; ++column) {
     const Look& look = shown_[(row - 1) * ScreenColumns + (column - 1)];
-    if (look.Glyph == 0 || !(look.Ink == pen_)) return -1;
-    std::string bytes;
-    AppendUtf8(bytes, look.Glyph);
-    cost += static_cast<int>(bytes.size());
+    if (look.Shows == 0 || !Same(look, Look{look.Shows, look.Code, pen_})) return {};
+    const TerminalGlyph& glyph = glyphs_[look.Code];
+    if (!unicode_ && lineSet_ != (glyph.LineSet ? 1 : 0)) return {};
+    bytes += glyph.Bytes;
   }
-  return cost;
+  return bytes;
 }
 
 std::string ScreenWriter::Horizontal(int row, int from, int to) const {
   Cheapest best;
   const int n = to > from ? to - from : from - to;
   if (to > from) {
-    if (RewriteCost(row, from, to) >= 0) {
-      std::string bytes;
-      for (int column = from; column < to; ++column)
-        AppendUtf8(bytes, shown_[(row - 1) * ScreenColumns + (column - 1)].Glyph);
-      best.Offer(bytes);
-    }
+    best.Offer(Rewrite(row, from, to));
     best.Offer(Repeat(ExpandCap(caps_.Get("cuf1")), n));
     best.Offer(ExpandCap(caps_.Get("cuf"), n));
   } else {
@@ -183,8 +306,14 @@ std::string ScreenWriter::Horizontal(int row, int from, int to) const {
   return best.Best.value_or(std::string());
 }
 
-std::string ScreenWriter::Move(Position from, Position to) const {
-  if (from.Row == to.Row && from.Column == to.Column) return {};
+// printing: a glyph is written right after the move, so a wrap still to
+// come takes the cursor to the next row by itself.
+std::string ScreenWriter::Move(Position from, Position to, bool printing) const {
+  if (from.Pending) {
+    if (printing && to.Column == 1 && to.Row == from.Row + 1) return {};
+  } else if (from.Row == to.Row && from.Column == to.Column) {
+    return {};
+  }
   Cheapest best;
   best.Offer(ExpandCap(caps_.Get("cup"), to.Row - 1, to.Column - 1));
   if (from.Row == 0) return best.Best.value_or(std::string());
@@ -203,18 +332,61 @@ std::string ScreenWriter::Move(Position from, Position to) const {
     if (!v.Best) return best.Best.value_or(std::string());
     vertical = *v.Best;
   }
+  const std::string& cr = caps_.Get("cr");
+  // A wrap still to come leaves the column to the terminal; a carriage
+  // return settles it on every one of them.
+  if (from.Pending) {
+    if (cr.empty()) return best.Best.value_or(std::string());
+    const std::string fromLeft = to.Column == 1 ? std::string() : Horizontal(to.Row, 1, to.Column);
+    if (to.Column == 1 || !fromLeft.empty()) best.Offer(ExpandCap(cr) + vertical + fromLeft);
+    return best.Best.value_or(std::string());
+  }
   if (from.Column == to.Column) {
     best.Offer(vertical);
   } else {
     const std::string direct = Horizontal(to.Row, from.Column, to.Column);
     if (!direct.empty()) best.Offer(vertical + direct);
   }
-  const std::string& cr = caps_.Get("cr");
   if (!cr.empty()) {
     const std::string fromLeft = to.Column == 1 ? std::string() : Horizontal(to.Row, 1, to.Column);
     if (to.Column == 1 || !fromLeft.empty()) best.Offer(vertical + ExpandCap(cr) + fromLeft);
   }
   return best.Best.value_or(std::string());
+}
+
+// A glyph written length times: spelled out, or once and repeated.
+std::string ScreenWriter::RunBytes(const TerminalGlyph& glyph, int length) const {
+  const std::string spelled = Repeat(glyph.Bytes, length);
+  if (length < 2 || repeat_ == WriterOptions::Repeats::None) return spelled;
+  std::string repeated;
+  if (repeatAny_ && (glyph.Bytes.size() == 1 || repeat_ == WriterOptions::Repeats::Any)) {
+    repeated = glyph.Bytes + ExpandCap(caps_.Get("rep"), 'A', length).substr(1);
+  } else if (glyph.Bytes.size() == 1) {
+    repeated = ExpandCap(caps_.Get("rep"), static_cast<unsigned char>(glyph.Bytes[0]), length);
+  }
+  return !repeated.empty() && repeated.size() < spelled.size() ? repeated : spelled;
+}
+
+int ScreenWriter::NextChanged(const ScreenCell* cells, int row, int after) const {
+  for (int column = after + 1; column <= ScreenColumns; ++column) {
+    const int index = (row - 1) * ScreenColumns + (column - 1);
+    if (!Same(LookOf(cells[index]), shown_[index])) return column;
+  }
+  return 0;
+}
+
+void ScreenWriter::AfterWrite(int row, int next) {
+  // Past the last column the cursor waits at the margin; with am and xenl
+  // every terminal of the family agrees that the next glyph starts the next
+  // row, and anything else is settled by an absolute move.
+  if (next > ScreenColumns && terminalColumns_ <= ScreenColumns) {
+    if (caps_.AutoMargins && caps_.NewlineGlitch)
+      at_ = {row, ScreenColumns, true};
+    else
+      at_ = {};
+  } else {
+    at_ = {row, next};
+  }
 }
 
 void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, int column, int& next) {
@@ -227,36 +399,60 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
     next = column + 1;
     return;
   }
-  out += Move(at_, {row, column});
-  SetPen(out, look.Ink);
-
   int length = 1;
-  while (column + length <= ScreenColumns && LookOf(cells[index + length]) == look) ++length;
-  while (length > 1 && shown_[index + length - 1] == look) --length;
-  const std::string& glyph = utf8_[cells[index].Ch];
-  std::string repeated;
-  if (length > 1 && glyph.size() == 1 && caps_.Has("rep"))
-    repeated = ExpandCap(caps_.Get("rep"), static_cast<unsigned char>(glyph[0]), length);
-  if (!repeated.empty() && repeated.size() < static_cast<size_t>(length)) {
-    out += repeated;
-  } else {
-    length = 1;
-    out += glyph;
+  while (column + length <= ScreenColumns && Same(LookOf(cells[index + length]), look)) ++length;
+  while (length > 1 && Same(shown_[index + length - 1], look)) --length;
+  const Position start{row, column};
+  const TerminalGlyph& glyph = glyphs_[look.Code];
+  const bool blank = IsBlank(look.Shows);
+  const Pen ink = blank ? BlankPen(look.Ink) : look.Ink;
+
+  if (blank && CanErase(look.Ink)) {
+    // Erasing leaves the cursor where it was, writing moves it past the
+    // run; which is cheaper depends on where the next change is.
+    bool toEnd = caps_.Has("el");
+    for (int c = column; c <= ScreenColumns && toEnd; ++c)
+      toEnd = Same(LookOf(cells[index + (c - column)]), look);
+    const int after = NextChanged(cells, row, column + length - 1);
+    const Pen erasePen{-1, look.Ink.Bg};
+    Pen erasing = pen_;
+    erasing.Bg = look.Ink.Bg;
+    if (!penKnown_ || erasing.Reverse) erasing = erasePen;
+    std::string erase = toEnd ? ExpandCap(caps_.Get("el")) : ExpandCap(caps_.Get("ech"), length);
+    if (!erase.empty()) {
+      std::string eraseBytes = Move(at_, start, false) + PenChange(erasing) + erase;
+      std::string writeBytes = Move(at_, start) + PenChange(ink) + RunBytes(glyph, length);
+      if (after != 0 && !toEnd) {
+        eraseBytes += Move(start, {row, after});
+        Position end{row, column + length};
+        writeBytes += Move(end, {row, after});
+      }
+      if (eraseBytes.size() < writeBytes.size()) {
+        out += Move(at_, start, false);
+        at_ = start;
+        SetPen(out, erasing);
+        out += erase;
+        const int last = toEnd ? ScreenColumns : column + length - 1;
+        for (int c = column; c <= last; ++c)
+          shown_[(row - 1) * ScreenColumns + (c - 1)] = Look{U' ', ' ', erasePen};
+        next = last + 1;
+        return;
+      }
+    }
   }
-  for (int i = 0; i < length; ++i) shown_[index + i] = look;
+  out += Move(at_, start);
+  SetPen(out, ink);
+  SetLineSet(out, glyph.LineSet);
+  out += RunBytes(glyph, length);
+  for (int i = 0; i < length; ++i) shown_[index + i] = Look{look.Shows, look.Code, ink};
   next = column + length;
-  // After the last column the cursor waits at the margin in a state that
-  // terminals disagree on; the next move is absolute.
-  if (next > ScreenColumns && terminalColumns_ <= ScreenColumns)
-    at_ = {};
-  else
-    at_ = {row, next};
+  AfterWrite(row, next);
 }
 
 void ScreenWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
   if (cursor.Hidden) return;
   const Position target{cursor.Row, cursor.Column};
-  out += Move(at_, target);
+  out += Move(at_, target, false);
   at_ = target;
   if (cursorVisible_ != 1) {
     out += ExpandCap(caps_.Get("cnorm"));

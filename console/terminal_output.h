@@ -1,6 +1,6 @@
 // Turns the cell screen into terminal bytes: remembers what the terminal
 // shows, its pen and its cursor across frames, and sends only the changes by
-// the cheapest moves the terminal offers.
+// the cheapest moves, erases and repeats the terminal offers.
 #pragma once
 
 #include <array>
@@ -26,6 +26,17 @@ struct Pen {
 ColorMode ColorModeFor(const TerminalCaps& caps);
 Pen PenFor(uint8_t attr, ColorMode mode);
 
+// What the terminal shows for a cell's character and the bytes that make it
+// show that. A Unicode terminal gets the code page 437 glyph in UTF-8;
+// otherwise 7-bit bytes only: the terminal's line-drawing set (acsc) where
+// it has the shape, an ASCII look-alike for the rest.
+struct TerminalGlyph {
+  std::string Bytes;
+  char32_t Shows = 0;     // what appears, as Unicode
+  bool LineSet = false;   // sent between smacs and rmacs
+};
+TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps);
+
 struct CursorView {
   int Column = 1;  // screen coordinates
   int Row = 1;
@@ -33,9 +44,17 @@ struct CursorView {
   bool Insert = false;
 };
 
+// What terminfo cannot tell about the terminal.
+struct WriterOptions {
+  bool Unicode = true;  // the locale's codeset is UTF-8
+  // rep as terminfo has it; many terminals repeat only an ASCII glyph and
+  // some multiplexers none at all, whatever TERM says.
+  enum class Repeats { Any, Ascii, None } Repeat = Repeats::Any;
+};
+
 class ScreenWriter {
  public:
-  ScreenWriter(const TerminalCaps& caps, int terminalColumns);
+  ScreenWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options = {});
 
   // The terminal's contents are unknown (start, resize, resume, notice): the
   // next frame clears it and draws everything.
@@ -46,33 +65,47 @@ class ScreenWriter {
 
  private:
   struct Look {
-    char32_t Glyph = 0;  // 0: unknown
+    char32_t Shows = 0;  // 0: unknown
+    uint8_t Code = 0;    // a code that shows it, for rewriting
     Pen Ink;
-    bool operator==(const Look&) const = default;
   };
   struct Position {
     int Row = 0;  // 0: unknown
     int Column = 0;
+    // Just past the last column with the wrap still to come (am and xenl):
+    // the next glyph lands at the start of the next row.
+    bool Pending = false;
   };
 
-  Look LookOf(ScreenCell cell) const { return {glyphs_[cell.Ch], pens_[cell.Attr]}; }
+  Look LookOf(ScreenCell cell) const { return {glyphs_[cell.Ch].Shows, cell.Ch, pens_[cell.Attr]}; }
+  static bool Same(const Look& a, const Look& b);
+  std::string PenChange(const Pen& to) const;
   void SetPen(std::string& out, const Pen& to);
-  std::string Move(Position from, Position to) const;
+  void SetLineSet(std::string& out, bool on);
+  Pen BlankPen(const Pen& wanted) const;
+  bool CanErase(const Pen& wanted) const;
+  std::string Move(Position from, Position to, bool printing = true) const;
   std::string Horizontal(int row, int from, int to) const;
-  int RewriteCost(int row, int from, int to) const;
+  std::string Rewrite(int row, int from, int to) const;
+  std::string RunBytes(const TerminalGlyph& glyph, int length) const;
+  int NextChanged(const ScreenCell* cells, int row, int after) const;
   void DrawRun(std::string& out, const ScreenCell* cells, int row, int column, int& next);
+  void AfterWrite(int row, int next);
   void UpdateCursor(std::string& out, const CursorView& cursor);
 
   const TerminalCaps& caps_;
   ColorMode mode_;
   int terminalColumns_;
-  std::array<char32_t, 256> glyphs_{};
-  std::array<std::string, 256> utf8_;
+  bool unicode_;
+  WriterOptions::Repeats repeat_;
+  bool repeatAny_ = false;  // rep's first parameter is just the glyph itself
+  std::array<TerminalGlyph, 256> glyphs_;
   std::array<Pen, 256> pens_;
   std::array<Look, ScreenCellCount> shown_;
   bool clearFirst_ = true;
   bool penKnown_ = false;
   Pen pen_;
+  int lineSet_ = -1;  // -1 unknown
   Position at_;
   int cursorVisible_ = -1;  // -1 unknown
   int cursorShape_ = -1;    // -1 unknown, 0 normal, 1 insert

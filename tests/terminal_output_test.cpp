@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,10 +24,12 @@ TerminalCaps CapsFor(const char* term) {
   return caps.value_or(TerminalCaps{});
 }
 
-// Enough of an ANSI terminal to check the writer: cursor motion, erase, SGR,
-// repeat, private modes; 80 columns with xterm's delayed wrap.
+// Enough of an ANSI terminal to check the writer: cursor motion, erase (in
+// the pen's background where the entry has bce), SGR, repeat, the DEC
+// line-drawing set, private modes; 80 columns with xterm's delayed wrap.
 class Emulator {
  public:
+  explicit Emulator(bool backColorErase = true) : bce_(backColorErase) {}
   struct Cell {
     char32_t Glyph = U' ';
     Pen Ink;
@@ -48,6 +51,8 @@ class Emulator {
       } else {
         char32_t ch = c;
         size_t length = 1;
+        if (c < 0x80 && sets_[shifted_] == '0' && LineDrawingGlyph(static_cast<char>(c)) != 0)
+          ch = LineDrawingGlyph(static_cast<char>(c));
         if (c >= 0xF0) ch = c & 0x07, length = 4;
         else if (c >= 0xE0) ch = c & 0x0F, length = 3;
         else if (c >= 0xC0) ch = c & 0x1F, length = 2;
@@ -59,9 +64,14 @@ class Emulator {
   }
 
  private:
+  bool bce_;
   Pen pen_;
   char32_t last_ = U' ';
   bool wrapPending_ = false;
+  char sets_[2] = {'B', 'B'};  // G0, G1
+  int shifted_ = 0;            // SO selects G1
+
+  Cell Erased() const { return {U' ', bce_ ? Pen{-1, pen_.Bg} : Pen{}}; }
 
   void Clamp() {
     Row = std::clamp(Row, 1, ScreenRows);
@@ -83,6 +93,8 @@ class Emulator {
     if (c == '\b') --Column;
     if (c == '\r') Column = 1;
     if (c == '\n') ++Row;
+    if (c == 0x0E) shifted_ = 1;
+    if (c == 0x0F) shifted_ = 0;
     if (c == '\b' || c == '\r' || c == '\n') Clamp();
   }
   void Sgr(const std::vector<int>& p) {
@@ -106,7 +118,10 @@ class Emulator {
   size_t Escape(std::string_view b, size_t i) {
     if (i + 1 >= b.size()) return b.size();
     const char kind = b[i + 1];
-    if (kind == '(' ) return i + 3;  // character set
+    if (kind == '(' || kind == ')') {  // designates G0 or G1
+      if (i + 2 < b.size()) sets_[kind == ')'] = b[i + 2];
+      return i + 3;
+    }
     if (kind == '=' || kind == '>') return i + 2;
     if (kind == 'M') {  // reverse index: up a row, at the top scroll (never wanted)
       if (Row == 1) Unknown += "scroll down ";
@@ -152,7 +167,19 @@ class Emulator {
           for (int r = 1; r <= ScreenRows; ++r)
             for (int c = 1; c <= ScreenColumns; ++c)
               if ((p.empty() ? 0 : p[0]) == 2 || r > Row || (r == Row && c >= Column))
-                Cells[r - 1][c - 1] = {U' ', pen_};
+                Cells[r - 1][c - 1] = Erased();
+          break;
+        case 'K':
+          for (int c = 1; c <= ScreenColumns; ++c) {
+            const int mode = p.empty() ? 0 : p[0];
+            if (mode == 2 || (mode == 0 && c >= Column) || (mode == 1 && c <= Column))
+              Cells[Row - 1][c - 1] = Erased();
+          }
+          wrapPending_ = false;
+          break;
+        case 'X':
+          for (int c = Column; c < Column + n && c <= ScreenColumns; ++c) Cells[Row - 1][c - 1] = Erased();
+          wrapPending_ = false;
           break;
         case 'h': case 'l': case 't': case 'c': break;
         default: Unknown += std::string("CSI ") + final + " ";
@@ -170,14 +197,24 @@ struct Screen {
   }
 };
 
-void ExpectShows(const Emulator& term, const Screen& screen, ColorMode mode, const std::string& where) {
+// What the eye sees: a blank shows only its background, whatever the pen's
+// colour for glyphs.
+bool LooksTheSame(const Emulator::Cell& shown, char32_t glyph, const Pen& ink) {
+  if (shown.Glyph != glyph) return false;
+  if (glyph == U' ' && !ink.Reverse && !shown.Ink.Reverse) return shown.Ink.Bg == ink.Bg;
+  return shown.Ink == ink;
+}
+
+void ExpectShows(const Emulator& term, const Screen& screen, const TerminalCaps& caps, const std::string& where,
+                 bool unicode = true) {
   ASSERT_EQ(term.Unknown, "") << where;
+  const ColorMode mode = ColorModeFor(caps);
   int wrong = 0;
   for (int row = 1; row <= ScreenRows; ++row)
     for (int column = 1; column <= ScreenColumns; ++column) {
       const ScreenCell cell = screen.Cells[(row - 1) * ScreenColumns + (column - 1)];
       const Emulator::Cell& shown = term.Cells[row - 1][column - 1];
-      const bool same = shown.Glyph == Cp437Glyph(cell.Ch) && shown.Ink == PenFor(cell.Attr, mode);
+      const bool same = LooksTheSame(shown, GlyphFor(cell.Ch, unicode, caps).Shows, PenFor(cell.Attr, mode));
       if (!same && wrong++ < 3)
         ADD_FAILURE() << where << ": cell " << column << "," << row << " shows U+" << std::hex
                       << uint32_t(shown.Glyph) << " instead of code " << std::dec << int(cell.Ch);
@@ -186,18 +223,32 @@ void ExpectShows(const Emulator& term, const Screen& screen, ColorMode mode, con
     EXPECT_EQ(term.Row, screen.Cursor.Row) << where;
     EXPECT_EQ(term.Column, screen.Cursor.Column) << where;
   }
-  EXPECT_EQ(term.CursorVisible, !screen.Cursor.Hidden) << where;
+  if (caps.Has("civis")) {
+    EXPECT_EQ(term.CursorVisible, !screen.Cursor.Hidden) << where;
+  }
 }
 
 // Random drawing of the kinds the toolkit does: filled boxes, text runs,
 // single cells, cursor moves and shape changes. After every frame the
-// emulated terminal must show the whole screen.
+// emulated terminal must show the whole screen, in UTF-8 and in the 7-bit
+// fallback of a locale that is not.
 TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
-  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode-256color"}) {
-    const TerminalCaps caps = CapsFor(term);
-    const ColorMode mode = ColorModeFor(caps);
-    ScreenWriter writer(caps, ScreenColumns);
-    Emulator emulator;
+  using Repeats = WriterOptions::Repeats;
+  const struct {
+    const char* Term;
+    bool Unicode;
+    Repeats Repeat = Repeats::Any;
+  } cases[] = {
+      {"xterm-256color", true},  {"xterm-256color", true, Repeats::Ascii}, {"tmux-256color", true},
+      {"screen", true},          {"linux", true},                          {"rxvt-unicode-256color", true},
+      {"vt100", true},           {"xterm-256color", false},                {"tmux-256color", false},
+      {"screen", false},         {"linux", false},                         {"vt100", false},
+  };
+  for (const auto& c : cases) {
+    const TerminalCaps caps = CapsFor(c.Term);
+    ScreenWriter writer(caps, ScreenColumns, {c.Unicode, c.Repeat});
+    Emulator emulator(caps.BackColorErase);
+    emulator.Feed(ExpandCap(caps.Get("enacs")));
     Screen screen;
     std::mt19937 random(1234);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -206,7 +257,7 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
         const int column = pick(1, ScreenColumns), row = pick(1, ScreenRows);
         const auto attr = static_cast<uint8_t>(pick(0, 255));
         const int width = pick(1, ScreenColumns - column + 1);
-        switch (pick(0, 3)) {
+        switch (pick(0, 4)) {
           case 0:  // a box of one character
             for (int r = row; r <= std::min(ScreenRows, row + pick(0, 5)); ++r)
               screen.Write(column, r, std::string(width, static_cast<char>(pick(0, 255))), attr);
@@ -217,14 +268,23 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
             screen.Write(column, row, text, attr);
             break;
           }
+          case 2:  // blanks, as clearing a window does
+            for (int r = row; r <= std::min(ScreenRows, row + pick(0, 5)); ++r)
+              screen.Write(column, r, std::string(width, pick(0, 1) ? ' ' : '\0'), attr);
+            break;
           default:  // one cell, as typing does
             screen.Write(column, row, std::string(1, static_cast<char>(pick(0, 255))), attr);
         }
       }
       screen.Cursor = {pick(1, ScreenColumns), pick(1, ScreenRows), pick(0, 5) == 0, pick(0, 1) == 1};
       if (frame == 150) writer.Invalidate();
-      emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
-      ExpectShows(emulator, screen, mode, std::string(term) + " frame " + std::to_string(frame));
+      const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+      const std::string where = std::string(c.Term) + (c.Unicode ? "" : " 7-bit") + " frame " + std::to_string(frame);
+      if (!c.Unicode) {
+        for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << where;
+      }
+      emulator.Feed(bytes);
+      ExpectShows(emulator, screen, caps, where, c.Unicode);
       if (HasFailure()) return;
     }
   }
@@ -271,6 +331,28 @@ TEST(ScreenWriter, EditingKeysCostNextToNothing) {
   }
 }
 
+// Told that the terminal repeats only ASCII (tmux before 3.5 under an xterm
+// TERM) or nothing (screen), the writer spells the other runs out.
+TEST(ScreenWriter, RepeatsOnlyWhatTheTerminalRepeats) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  using Repeats = WriterOptions::Repeats;
+  const struct {
+    Repeats Repeat;
+    char Glyph;
+    bool Repeated;
+  } cases[] = {{Repeats::Any, '\xB0', true},  {Repeats::Any, '=', true},    {Repeats::Ascii, '\xB0', false},
+               {Repeats::Ascii, '=', true},    {Repeats::None, '=', false}};
+  for (const auto& c : cases) {
+    ScreenWriter writer(caps, ScreenColumns, {true, c.Repeat});
+    Screen screen;
+    screen.Cursor = {1, 1, true, false};
+    writer.Frame(screen.Cells, screen.Cursor);
+    screen.Write(1, 5, std::string(40, c.Glyph), 0x07);
+    const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+    EXPECT_EQ(bytes.find("\x1b[39b") != std::string::npos, c.Repeated) << int(c.Repeat) << " " << c.Glyph;
+  }
+}
+
 TEST(ScreenWriter, LongRunsUseRepeatWhereTheTerminalHasIt) {
   const TerminalCaps caps = CapsFor("xterm-256color");
   ScreenWriter writer(caps, ScreenColumns);
@@ -283,7 +365,73 @@ TEST(ScreenWriter, LongRunsUseRepeatWhereTheTerminalHasIt) {
   Emulator emulator;
   ScreenWriter fresh(caps, ScreenColumns);
   emulator.Feed(fresh.Frame(screen.Cells, screen.Cursor));
-  ExpectShows(emulator, screen, ColorModeFor(caps), "fresh");
+  ExpectShows(emulator, screen, caps, "fresh");
+}
+
+// The big frames of the program, with their costs on a terminal that has
+// rep, ech and bce: a light-shade backdrop, a window cleared to blanks, a
+// shadow, a bar moving down a form. Each must also draw right.
+TEST(ScreenWriter, BigFramesCostFewBytes) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  auto backdrop = [](Screen& s) {
+    for (int row = 2; row <= 24; ++row) s.Write(1, row, std::string(80, '\xB0'), 0x07);
+  };
+  auto window = [](Screen& s) {
+    for (int row = 5; row <= 18; ++row) s.Write(10, row, std::string(60, ' '), 0x1F);
+  };
+  auto shadow = [](Screen& s) {
+    for (int row = 6; row <= 19; ++row) s.Write(70, row, "\xB0\xB0", 0x08);
+    s.Write(12, 19, std::string(60, '\xB0'), 0x08);
+  };
+  auto bar = [](int row) {
+    return [row](Screen& s) {
+      for (int r = 6; r <= 12; ++r) s.Write(12, r, "Field name     :", r == row ? 0x1F : 0x17);
+    };
+  };
+  const struct {
+    const char* What;
+    std::function<void(Screen&)> Before, Change;
+    size_t MaxBytes;
+  } cases[] = {
+      // A few bytes a row: the glyph, its repeat and the way to the next row.
+      {"backdrop", [](Screen&) {}, backdrop, 23 * 9},
+      {"window of blanks", backdrop, window, 14 * 13},
+      {"shadow", [&](Screen& s) { backdrop(s); window(s); }, shadow, 150},
+      {"bar down a row", [&](Screen& s) { window(s); bar(7)(s); }, bar(8), 2 * 16 + 24},
+  };
+  for (const auto& c : cases) {
+    ScreenWriter writer(caps, ScreenColumns);
+    Emulator emulator(caps.BackColorErase);
+    Screen screen;
+    screen.Cursor = {1, 1, true, false};
+    c.Before(screen);
+    emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
+    c.Change(screen);
+    const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+    EXPECT_LE(bytes.size(), c.MaxBytes) << c.What;
+    emulator.Feed(bytes);
+    ExpectShows(emulator, screen, caps, c.What);
+  }
+}
+
+// Between frames the pen is never reset: going from one colour pair to
+// another sets only what differs, in one sequence.
+TEST(ScreenWriter, ColourChangesAreMinimal) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  ScreenWriter writer(caps, ScreenColumns);
+  Screen screen;
+  screen.Cursor = {1, 1, true, false};
+  writer.Frame(screen.Cells, screen.Cursor);
+  const struct {
+    uint8_t Attr;
+    const char* Sequence;
+  } steps[] = {{0x1F, "\x1b[97;44m"}, {0x1E, "\x1b[93m"}, {0x4E, "\x1b[41m"}, {0x07, "\x1b[37;40m"}, {0x06, "\x1b[38;5;130m"}};
+  for (const auto& step : steps) {
+    screen.Write(40, 12, "X", step.Attr);
+    const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+    EXPECT_EQ(bytes.find(ExpandCap(caps.Get("sgr0"))), std::string::npos) << std::hex << int(step.Attr);
+    EXPECT_NE(bytes.find(step.Sequence), std::string::npos) << std::hex << int(step.Attr);
+  }
 }
 
 TEST(ScreenWriter, CursorShapes) {
@@ -321,9 +469,11 @@ TEST(PenFor, DosColoursOnEachKindOfTerminal) {
       // Eight colours: bright is bold.
       {0x1E, ColorMode::Eight, {3, 4, true, false, false}},
       {0x07, ColorMode::Eight, {7, 0, false, false, false}},
-      // 256 colours: the real DOS palette, brown included.
-      {0x06, ColorMode::Palette256, {130, 16, false, false, false}},
-      {0x71, ColorMode::Palette256, {19, 248, false, false, false}},
+      // 256 colours: the short ANSI numbers, but DOS brown from the palette.
+      {0x06, ColorMode::Palette256, {130, 0, false, false, false}},
+      {0x6E, ColorMode::Palette256, {11, 130, false, false, false}},
+      {0x71, ColorMode::Palette256, {4, 7, false, false, false}},
+      {0x08, ColorMode::Palette256, {8, 0, false, false, false}},
       // No colour: highlighted bars in reverse video.
       {0x70, ColorMode::None, {-1, -1, false, false, true}},
       {0x1F, ColorMode::None, {-1, -1, true, false, true}},

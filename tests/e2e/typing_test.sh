@@ -4,7 +4,7 @@
 # form), and the highlight bar has the DOS colours of the terminal.
 source "$(dirname "$0")/lib.sh"
 
-for case in "tmux-256color:48;5;19m" "screen:44m"; do
+for case in "tmux-256color:\[44mYour Full" "screen:\[44mYour Full"; do
   term=${case%%:*} bar_colour=${case#*:}
   rm -f TAVIX.APP
   start "$term" "'$BIN'; sleep 60"
