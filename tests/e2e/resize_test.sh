@@ -20,9 +20,11 @@ tm send-keys Enter
 sleep 0.5
 screen_text | grep -q "this one is 80x24" || fail "the key ended the notice instead of waiting"
 tm resize-window -x 80 -y 25
-for _ in $(seq 50); do
-  screen_text | grep -q "Press \[ENTER\]" || break
+# The pane shows the notice, then the about page again, before the held
+# Enter takes effect, so wait for the screen that follows it.
+for _ in $(seq 100); do
+  screen_text | grep -q "Please Enter Your Full Name" && break
   sleep 0.1
 done
-screen_text | grep -q "Press \[ENTER\]" && fail "Enter typed while the terminal was small was lost"
+screen_text | grep -q "Please Enter Your Full Name" || fail "Enter typed while the terminal was small was lost"
 echo PASS
