@@ -74,3 +74,46 @@ TEST(AppendUtf8, EncodesEveryLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside UTF-8: every code has a printable ASCII stand-in, and the box and
+// shade shapes a DEC line-drawing character that the set really has.
+TEST(Cp437SevenBit, EveryCodeHasAPrintableStandIn) {
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<uint8_t>(code);
+    SCOPED_TRACE(code);
+    const auto ascii = static_cast<unsigned char>(Cp437Ascii(c));
+    EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F) << int(ascii);
+    if (code >= 32 && code < 127) {
+      EXPECT_EQ(ascii, code);
+    }
+    const char name = Cp437LineDrawing(c);
+    if (name != 0) {
+      EXPECT_NE(uint32_t(LineDrawingGlyph(name)), 0u) << name;
+    }
+  }
+}
+
+TEST(Cp437SevenBit, KnownShapes) {
+  const struct {
+    uint8_t Code;
+    char Line;  // 0: none
+    char Ascii;
+  } cases[] = {
+      {0xC4, 'q', '-'}, {0xCD, 'q', '='}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'},
+      {0xC9, 'l', '+'}, {0xBF, 'k', '+'}, {0xD9, 'j', '+'}, {0xC0, 'm', '+'}, {0xC5, 'n', '+'},
+      {0xC3, 't', '+'}, {0xB4, 'u', '+'}, {0xC2, 'w', '+'}, {0xC1, 'v', '+'}, {0xB0, 'a', ':'},
+      {0xDB, '0', '#'}, {0xF8, 'f', 'o'}, {0xF1, 'g', '+'}, {0x9C, '}', 'L'}, {0x82, 0, 'e'},
+      {0x81, 0, 'u'},   {0x10, '+', '>'}, {0xFF, 0, ' '},   {'A', 0, 'A'},   {0, 0, ' '},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp437LineDrawing(c.Code), c.Line) << "code " << int(c.Code);
+    EXPECT_EQ(Cp437Ascii(c.Code), c.Ascii) << "code " << int(c.Code);
+  }
+  // A single-line box shape shows as itself through the line-drawing set.
+  for (uint8_t code : {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xC5, 0xC3, 0xB4, 0xC2, 0xC1})
+    EXPECT_EQ(uint32_t(LineDrawingGlyph(Cp437LineDrawing(code))), uint32_t(Cp437Glyph(code))) << int(code);
+}
+
+}  // namespace

@@ -455,6 +455,39 @@ TEST(ScreenWriter, CursorShapes) {
   }
 }
 
+// Which bytes a code goes out as: UTF-8, or in a 7-bit locale the
+// terminal's own line-drawing character where its acsc has the shape.
+TEST(GlyphFor, EachTerminalsLineDrawingOrAscii) {
+  const struct {
+    const char* Term;  // nullptr: an entry without a line-drawing set
+    bool Unicode;
+    uint8_t Code;
+    const char* Bytes;
+    bool LineSet;
+  } cases[] = {
+      {"xterm-256color", true, 0xDA, "\xE2\x94\x8C", false},
+      {"xterm-256color", true, 0x82, "\xC3\xA9", false},
+      {"xterm-256color", false, 0xDA, "l", true},
+      {"xterm-256color", false, 0xCD, "q", true},
+      {"xterm-256color", false, 0xB0, "a", true},
+      {"xterm-256color", false, 0x82, "e", false},
+      // xterm's acsc has no arrows or block; tmux's has.
+      {"xterm-256color", false, 0x10, ">", false},
+      {"tmux-256color", false, 0x10, "+", true},
+      {"xterm-256color", false, 0xDB, "#", false},
+      {"linux", false, 0xDB, "0", true},
+      {"linux", false, 0xC4, "q", true},
+      {nullptr, false, 0xC4, "-", false},
+      {nullptr, false, 0xB0, ":", false},
+  };
+  for (const auto& c : cases) {
+    const TerminalCaps caps = c.Term ? CapsFor(c.Term) : TerminalCaps{};
+    const TerminalGlyph glyph = GlyphFor(c.Code, c.Unicode, caps);
+    EXPECT_EQ(glyph.Bytes, c.Bytes) << (c.Term ? c.Term : "none") << " code " << int(c.Code);
+    EXPECT_EQ(glyph.LineSet, c.LineSet) << (c.Term ? c.Term : "none") << " code " << int(c.Code);
+  }
+}
+
 TEST(PenFor, DosColoursOnEachKindOfTerminal) {
   const struct {
     uint8_t Attr;
