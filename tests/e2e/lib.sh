@@ -70,3 +70,15 @@ go_to_closing_page() {
   done
   fail "the closing page never came"
 }
+
+# After the program has ended: the pane is off the alternate screen and the
+# cursor shows.
+expect_terminal_back() {
+  local what=$1 state
+  for _ in $(seq 50); do
+    state=$(tm display -p '#{alternate_on} #{cursor_flag}')
+    [ "$state" = "0 1" ] && return 0
+    sleep 0.1
+  done
+  fail "$what: alternate screen and cursor are '$state', wanted '0 1'"
+}

@@ -1,6 +1,7 @@
 # Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP and a crash: each leaves the terminal modes
-# exactly as they were and ends (or stops) the way the signal means; a hangup
-# is the keyboard gone, the device read fault 161.
+# exactly as they were, the alternate screen left and the cursor shown, and
+# ends (or stops) the way the signal means; a hangup is the keyboard gone,
+# the device read fault 161.
 source "$(dirname "$0")/lib.sh"
 
 # Runs the program under sh, which writes its status and the modes after.
@@ -16,6 +17,7 @@ expect_end() {
   [ "$(cat status)" = "$want" ] || fail "$what: exit status $(cat status), wanted $want"
   wait_for_file after
   cmp -s before after || fail "$what: terminal modes changed: $(cat before) -> $(cat after)"
+  expect_terminal_back "$what"
   tm kill-server
 }
 
