@@ -134,9 +134,11 @@ wait_for "Please Enter Your BBS Name"
 tm send-keys Escape
 wait_for "Which Front-End Do You Use?"
 tm send-keys Down Down Down Down
-# The bar is not in the pane's text, only in its colours: a background
-# colour starts right at the row.
-bar_on_row_5() { tm capture-pane -p -e | grep -Eq $'\e\\[48;[0-9;]+m XE +BeeMail'; }
+# The bar is not in the pane's text, only in its colours: a blue background
+# starts on the row before the mailer's code.
+bar_on_row_5() {
+  tm capture-pane -p -e | grep -E 'XE +BeeMail' | sed 's/XE.*//' | grep -Eq $'\e\\[([0-9]+;)*(44|48;[0-9;]+)m'
+}
 for _ in $(seq 200); do bar_on_row_5 && break; sleep 0.05; done
 bar_on_row_5 || fail "the bar did not reach row 5 of the mailer list"
 shot mailers
