@@ -29,25 +29,25 @@ void WriteLabel(const RowFormRow& row, size_t index, int foreground, int backgro
   ConsoleWrite(row.Label);
 }
 
-void DrawRows(const RowFormSpec& spec) {
+void DrawRows(const RowFormSpec& form) {
   ConsoleSetForeground(7);
   ConsoleSetBackground(0);
-  for (size_t i = 0; i < spec.Rows.size(); ++i) {
+  for (size_t i = 0; i < form.Rows.size(); ++i) {
     ConsoleGoto(LabelColumn, WindowRowOf(i));
-    ConsoleWrite(spec.Rows[i].Label);
+    ConsoleWrite(form.Rows[i].Label);
   }
-  if (!spec.ShowsValuesOnOpen) return;
+  if (!form.ShowsValuesOnOpen) return;
   ConsoleSetForeground(3);
   ConsoleSetBackground(0);
-  for (size_t i = 0; i + 1 < spec.Rows.size(); ++i) {
+  for (size_t i = 0; i + 1 < form.Rows.size(); ++i) {
     ConsoleGoto(FieldColumn, WindowRowOf(i));
-    ConsoleWrite(Applicant.*spec.Rows[i].Field);
+    ConsoleWrite(Applicant.*form.Rows[i].Field);
   }
 }
 
 // The help line lives on the screen's bottom row, outside the pop-up, so the
 // window is widened for it and narrowed again afterwards.
-void WriteHelpLine(const RowFormSpec& spec, const RowFormRow& row) {
+void WriteHelpLine(const RowFormSpec& form, const RowFormRow& row) {
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
   ConsoleGoto(1, ScreenRows);
   ConsoleSetForeground(14);
@@ -55,7 +55,7 @@ void WriteHelpLine(const RowFormSpec& spec, const RowFormRow& row) {
   ConsoleClearEol();
   ConsoleGoto(1, ScreenRows);
   ConsoleWrite(row.HelpLine);
-  ConsoleWindow(spec.WorkLeft, spec.WorkTop, spec.WorkRight, spec.WorkBottom);
+  ConsoleWindow(form.WorkLeft, form.WorkTop, form.WorkRight, form.WorkBottom);
 }
 
 void EditRow(const RowFormRow& row, size_t index) {
@@ -111,16 +111,16 @@ void ApplyEditStyle() {
   EditorSettings.UpCaseInput = false;
 }
 
-void RunRowForm(const RowFormSpec& spec) {
+void RunRowForm(const RowFormSpec& form) {
   DrawMainScreen();
-  OpenPopup(FormBuffer, spec.Left, spec.Top, spec.Right, spec.Bottom, 3, 0, 8, spec.Title, true);
-  DrawRows(spec);
+  OpenPopup(FormBuffer, form.Left, form.Top, form.Right, form.Bottom, 3, 0, 8, form.Title, true);
+  DrawRows(form);
 
-  const size_t count = spec.Rows.size();
+  const size_t count = form.Rows.size();
   size_t current = 0;
   for (;;) {
-    const RowFormRow& row = spec.Rows[current];
-    WriteHelpLine(spec, row);
+    const RowFormRow& row = form.Rows[current];
+    WriteHelpLine(form, row);
     ConsoleGoto(LabelColumn, WindowRowOf(current));
     ConsoleSetForeground(15);
     ConsoleSetBackground(1);

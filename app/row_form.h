@@ -24,6 +24,6 @@ struct RowFormSpec {
 extern SaveBuffer FormBuffer;
 
 void ApplyEditStyle();
-void RunRowForm(const RowFormSpec& spec);
+void RunRowForm(const RowFormSpec& form);
 void EditPersonalForm();
 void EditBbsForm();
