@@ -9,6 +9,7 @@
 #include "app/mailer_list.h"
 #include "console/console.h"
 #include "support/key_script.h"
+#include "support/screen_fixture.h"
 #include "support/screen_helpers.h"
 
 namespace {
@@ -16,22 +17,9 @@ namespace {
 constexpr uint8_t Shade = 176;
 constexpr uint8_t BarAttr = 0x1F;
 
-class MailerListTest : public ::testing::Test {
+class MailerListTest : public ScreenTest {
  protected:
-  void SetUp() override { Fresh(); }
-  void Fresh() {
-    console_ = std::make_unique<HeadlessConsole>();
-    StartHeadless(*console_);
-    ClearApplicantRecord();
-    VersionText = "1.30";
-  }
-  void Run(KeyScript& script) {
-    script.LoadInto(*console_);
-    ChooseMailer();
-    EXPECT_EQ(console_->KeysLeft(), 0u);
-    script.ExpectAllChecksRan();
-  }
-  std::unique_ptr<HeadlessConsole> console_;
+  void Run(KeyScript& script) { RunScreen(script, ChooseMailer); }
 };
 
 // List row r (1-based) stands on screen row r + 3 from column 22.

@@ -12,28 +12,19 @@
 #include "app/row_form.h"
 #include "console/console.h"
 #include "support/key_script.h"
+#include "support/screen_fixture.h"
 #include "support/screen_helpers.h"
 
 namespace {
 
-class NetworkPagesTest : public ::testing::Test {
+class NetworkPagesTest : public ScreenTest {
  protected:
-  void SetUp() override { Fresh(); }
-  void Fresh() {
-    console_ = std::make_unique<HeadlessConsole>();
-    StartHeadless(*console_);
-    ClearApplicantRecord();
-    VersionText = "1.30";
+  void Fresh() override {
+    ScreenTest::Fresh();
     // The mailer list runs first in the program and leaves its edit style.
     ApplyEditStyle();
   }
-  void Run(KeyScript& script) {
-    script.LoadInto(*console_);
-    AskNetworkQuestions();
-    EXPECT_EQ(console_->KeysLeft(), 0u);
-    script.ExpectAllChecksRan();
-  }
-  std::unique_ptr<HeadlessConsole> console_;
+  void Run(KeyScript& script) { RunScreen(script, AskNetworkQuestions); }
 };
 
 struct Page {

@@ -9,6 +9,7 @@
 #include "app/row_form.h"
 #include "console/console.h"
 #include "support/key_script.h"
+#include "support/screen_fixture.h"
 #include "support/screen_helpers.h"
 #include "toolkit/settings.h"
 
@@ -20,23 +21,9 @@ constexpr uint8_t BarAttr = 0x1F;
 constexpr uint8_t FieldAttr = 0x03;
 constexpr uint8_t HelpAttr = 0x0E;
 
-class RowFormTest : public ::testing::Test {
+class RowFormTest : public ScreenTest {
  protected:
-  void SetUp() override { Fresh(); }
-  // A new console and record, for tests that run a form more than once.
-  void Fresh() {
-    console_ = std::make_unique<HeadlessConsole>();
-    StartHeadless(*console_);
-    ClearApplicantRecord();
-    VersionText = "1.30";
-  }
-  void Run(KeyScript& script, void (*form)()) {
-    script.LoadInto(*console_);
-    form();
-    EXPECT_EQ(console_->KeysLeft(), 0u);
-    script.ExpectAllChecksRan();
-  }
-  std::unique_ptr<HeadlessConsole> console_;
+  void Run(KeyScript& script, void (*form)()) { RunScreen(script, form); }
 };
 
 struct FormCase {
