@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "support/terminal_emulator.h"
 
 namespace {
 
@@ -24,171 +24,6 @@ TerminalCaps CapsFor(const char* term) {
   return caps.value_or(TerminalCaps{});
 }
 
-// Enough of an ANSI terminal to check the writer: cursor motion, erase (in
-// the pen's background where the entry has bce), SGR, repeat, the DEC
-// line-drawing set, private modes; 80 columns with xterm's delayed wrap.
-class Emulator {
- public:
-  explicit Emulator(bool backColorErase = true) : bce_(backColorErase) {}
-  struct Cell {
-    char32_t Glyph = U' ';
-    Pen Ink;
-  };
-  Cell Cells[ScreenRows][ScreenColumns];
-  int Row = 1, Column = 1;
-  bool CursorVisible = true;
-  int CursorStyle = 0;  // DECSCUSR
-  std::string Unknown;  // sequences the emulator does not know
-
-  void Feed(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-      const auto c = static_cast<unsigned char>(bytes[i]);
-      if (c == 0x1b) {
-        i = Escape(bytes, i);
-      } else if (c < 0x20) {
-        Control(c);
-        ++i;
-      } else {
-        char32_t ch = c;
-        size_t length = 1;
-        if (c < 0x80 && sets_[shifted_] == '0' && LineDrawingGlyph(static_cast<char>(c)) != 0)
-          ch = LineDrawingGlyph(static_cast<char>(c));
-        if (c >= 0xF0) ch = c & 0x07, length = 4;
-        else if (c >= 0xE0) ch = c & 0x0F, length = 3;
-        else if (c >= 0xC0) ch = c & 0x1F, length = 2;
-        for (size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        Put(ch);
-        i += length;
-      }
-    }
-  }
-
- private:
-  bool bce_;
-  Pen pen_;
-  char32_t last_ = U' ';
-  bool wrapPending_ = false;
-  char sets_[2] = {'B', 'B'};  // G0, G1
-  int shifted_ = 0;            // SO selects G1
-
-  Cell Erased() const { return {U' ', bce_ ? Pen{-1, pen_.Bg} : Pen{}}; }
-
-  void Clamp() {
-    Row = std::clamp(Row, 1, ScreenRows);
-    Column = std::clamp(Column, 1, ScreenColumns);
-    wrapPending_ = false;
-  }
-  void Put(char32_t ch) {
-    if (wrapPending_) {
-      Column = 1;
-      if (Row < ScreenRows) ++Row;
-      wrapPending_ = false;
-    }
-    Cells[Row - 1][Column - 1] = {ch, pen_};
-    last_ = ch;
-    if (Column < ScreenColumns) ++Column;
-    else wrapPending_ = true;
-  }
-  void Control(unsigned char c) {
-    if (c == '\b') --Column;
-    if (c == '\r') Column = 1;
-    if (c == '\n') ++Row;
-    if (c == 0x0E) shifted_ = 1;
-    if (c == 0x0F) shifted_ = 0;
-    if (c == '\b' || c == '\r' || c == '\n') Clamp();
-  }
-  void Sgr(const std::vector<int>& p) {
-    if (p.empty()) pen_ = Pen{};
-    for (size_t k = 0; k < p.size(); ++k) {
-      const int n = p[k];
-      if (n == 0) pen_ = Pen{};
-      else if (n == 1) pen_.Bold = true;
-      else if (n == 5) pen_.Blink = true;
-      else if (n == 7) pen_.Reverse = true;
-      else if (n >= 30 && n <= 37) pen_.Fg = n - 30;
-      else if (n >= 40 && n <= 47) pen_.Bg = n - 40;
-      else if (n >= 90 && n <= 97) pen_.Fg = n - 90 + 8;
-      else if (n >= 100 && n <= 107) pen_.Bg = n - 100 + 8;
-      else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-        (n == 38 ? pen_.Fg : pen_.Bg) = p[k + 2];
-        k += 2;
-      } else if (n != 10) Unknown += "m" + std::to_string(n) + " ";
-    }
-  }
-  size_t Escape(std::string_view b, size_t i) {
-    if (i + 1 >= b.size()) return b.size();
-    const char kind = b[i + 1];
-    if (kind == '(' || kind == ')') {  // designates G0 or G1
-      if (i + 2 < b.size()) sets_[kind == ')'] = b[i + 2];
-      return i + 3;
-    }
-    if (kind == '=' || kind == '>') return i + 2;
-    if (kind == 'M') {  // reverse index: up a row, at the top scroll (never wanted)
-      if (Row == 1) Unknown += "scroll down ";
-      --Row;
-      Clamp();
-      return i + 2;
-    }
-    if (kind != '[') {
-      Unknown += std::string("ESC ") + kind + " ";
-      return i + 2;
-    }
-    size_t k = i + 2;
-    bool priv = false;
-    if (k < b.size() && b[k] == '?') priv = true, ++k;
-    std::vector<int> p;
-    int value = -1;
-    for (; k < b.size() && ((b[k] >= '0' && b[k] <= '9') || b[k] == ';'); ++k) {
-      if (b[k] == ';') p.push_back(value < 0 ? 0 : value), value = -1;
-      else value = (value < 0 ? 0 : value * 10) + (b[k] - '0');
-    }
-    if (value >= 0) p.push_back(value);
-    std::string inter;
-    while (k < b.size() && b[k] >= 0x20 && b[k] <= 0x2F) inter += b[k++];
-    const char final = b[k];
-    const int n = p.empty() || p[0] == 0 ? 1 : p[0];
-    if (priv) {
-      for (int mode : p)
-        if (mode == 25) CursorVisible = final == 'h';
-    } else if (inter == " " && final == 'q') {
-      CursorStyle = p.empty() ? 0 : p[0];
-    } else {
-      switch (final) {
-        case 'H': Row = p.size() > 0 ? n : 1; Column = p.size() > 1 ? p[1] : 1; Clamp(); break;
-        case 'G': Column = n; Clamp(); break;
-        case 'd': Row = n; Clamp(); break;
-        case 'A': Row -= n; Clamp(); break;
-        case 'B': Row += n; Clamp(); break;
-        case 'C': Column += n; Clamp(); break;
-        case 'D': Column -= n; Clamp(); break;
-        case 'b': for (int r = 0; r < n; ++r) Put(last_); break;
-        case 'm': Sgr(p); break;
-        case 'J':
-          for (int r = 1; r <= ScreenRows; ++r)
-            for (int c = 1; c <= ScreenColumns; ++c)
-              if ((p.empty() ? 0 : p[0]) == 2 || r > Row || (r == Row && c >= Column))
-                Cells[r - 1][c - 1] = Erased();
-          break;
-        case 'K':
-          for (int c = 1; c <= ScreenColumns; ++c) {
-            const int mode = p.empty() ? 0 : p[0];
-            if (mode == 2 || (mode == 0 && c >= Column) || (mode == 1 && c <= Column))
-              Cells[Row - 1][c - 1] = Erased();
-          }
-          wrapPending_ = false;
-          break;
-        case 'X':
-          for (int c = Column; c < Column + n && c <= ScreenColumns; ++c) Cells[Row - 1][c - 1] = Erased();
-          wrapPending_ = false;
-          break;
-        case 'h': case 'l': case 't': case 'c': break;
-        default: Unknown += std::string("CSI ") + final + " ";
-      }
-    }
-    return k + 1;
-  }
-};
-
 struct Screen {
   ScreenCell Cells[ScreenCellCount];
   CursorView Cursor;
@@ -197,15 +32,7 @@ struct Screen {
   }
 };
 
-// What the eye sees: a blank shows only its background, whatever the pen's
-// colour for glyphs.
-bool LooksTheSame(const Emulator::Cell& shown, char32_t glyph, const Pen& ink) {
-  if (shown.Glyph != glyph) return false;
-  if (glyph == U' ' && !ink.Reverse && !shown.Ink.Reverse) return shown.Ink.Bg == ink.Bg;
-  return shown.Ink == ink;
-}
-
-void ExpectShows(const Emulator& term, const Screen& screen, const TerminalCaps& caps, const std::string& where,
+void ExpectShows(const TerminalEmulator& term, const Screen& screen, const TerminalCaps& caps, const std::string& where,
                  bool unicode = true) {
   ASSERT_EQ(term.Unknown, "") << where;
   const ColorMode mode = ColorModeFor(caps);
@@ -213,7 +40,7 @@ void ExpectShows(const Emulator& term, const Screen& screen, const TerminalCaps&
   for (int row = 1; row <= ScreenRows; ++row)
     for (int column = 1; column <= ScreenColumns; ++column) {
       const ScreenCell cell = screen.Cells[(row - 1) * ScreenColumns + (column - 1)];
-      const Emulator::Cell& shown = term.Cells[row - 1][column - 1];
+      const TerminalEmulator::Cell& shown = term.Cells[row - 1][column - 1];
       const bool same = LooksTheSame(shown, GlyphFor(cell.Ch, unicode, caps).Shows, PenFor(cell.Attr, mode));
       if (!same && wrong++ < 3)
         ADD_FAILURE() << where << ": cell " << column << "," << row << " shows U+" << std::hex
@@ -247,7 +74,7 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
   for (const auto& c : cases) {
     const TerminalCaps caps = CapsFor(c.Term);
     ScreenWriter writer(caps, ScreenColumns, {c.Unicode, c.Repeat});
-    Emulator emulator(caps.BackColorErase);
+    TerminalEmulator emulator(caps.BackColorErase);
     emulator.Feed(ExpandCap(caps.Get("enacs")));
     Screen screen;
     std::mt19937 random(1234);
@@ -362,7 +189,7 @@ TEST(ScreenWriter, LongRunsUseRepeatWhereTheTerminalHasIt) {
   screen.Write(1, 5, std::string(80, '='), 0x07);
   const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
   EXPECT_LT(bytes.size(), 30u) << bytes;
-  Emulator emulator;
+  TerminalEmulator emulator;
   ScreenWriter fresh(caps, ScreenColumns);
   emulator.Feed(fresh.Frame(screen.Cells, screen.Cursor));
   ExpectShows(emulator, screen, caps, "fresh");
@@ -401,7 +228,7 @@ TEST(ScreenWriter, BigFramesCostFewBytes) {
   };
   for (const auto& c : cases) {
     ScreenWriter writer(caps, ScreenColumns);
-    Emulator emulator(caps.BackColorErase);
+    TerminalEmulator emulator(caps.BackColorErase);
     Screen screen;
     screen.Cursor = {1, 1, true, false};
     c.Before(screen);

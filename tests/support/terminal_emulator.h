@@ -1,0 +1,52 @@
+// Enough of an ANSI terminal to check the frame writer: cursor motion, erase
+// (in the pen's background where the entry has bce), SGR, repeat, the DEC
+// line-drawing set, private modes; 80 columns with xterm's delayed wrap.
+// Free of GoogleTest, so that the fuzz targets can play the terminal too.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/terminal_output.h"
+
+class TerminalEmulator {
+ public:
+  // acsc: the entry's line-drawing pairs, for terminals whose alternate set
+  // puts a shape at another byte than its name (rxvt's arrows); without it
+  // each byte shows the shape it names.
+  explicit TerminalEmulator(bool backColorErase = true, std::string_view acsc = {});
+  struct Cell {
+    char32_t Glyph = U' ';
+    Pen Ink;
+  };
+  Cell Cells[ScreenRows][ScreenColumns];
+  int Row = 1, Column = 1;
+  bool CursorVisible = true;
+  int CursorStyle = 0;  // DECSCUSR
+  std::string Unknown;  // sequences the emulator does not know
+
+  void Feed(std::string_view bytes);
+
+ private:
+  bool bce_;
+  Pen pen_;
+  char32_t last_ = U' ';
+  bool wrapPending_ = false;
+  char sets_[2] = {'B', 'B'};  // G0, G1
+  int shifted_ = 0;            // SO selects G1
+  char32_t lineSet_[128];      // what each byte shows in the line-drawing set
+
+  Cell Erased() const;
+  void Clamp();
+  void Put(char32_t ch);
+  void Control(unsigned char c);
+  void Sgr(const std::vector<int>& p);
+  size_t Escape(std::string_view b, size_t i);
+};
+
+// What the eye sees: a blank shows only its background, whatever the pen's
+// colour for glyphs.
+bool LooksTheSame(const TerminalEmulator::Cell& shown, char32_t glyph, const Pen& ink);
