@@ -186,6 +186,8 @@ size_t SequenceLength(std::string_view s) {
   return 0;
 }
 
+constexpr int kLargestParameter = 99999;
+
 // A sequence the table does not know, read the xterm way: parameters, with
 // the modifier (1 + shift 1, alt 2, ctrl 4) as the second one.
 std::optional<KeyEvent> GenericKey(std::string_view seq) {
@@ -195,6 +197,8 @@ std::optional<KeyEvent> GenericKey(std::string_view seq) {
   int value = -1;
   for (char c : seq.substr(2, seq.size() - 3)) {
     if (c >= '0' && c <= '9') {
+      // No key has a number this large, and reading on would overflow.
+      if (value > kLargestParameter / 10) return std::nullopt;
       value = (value < 0 ? 0 : value * 10) + (c - '0');
     } else if (c == ';') {
       params.push_back(value < 0 ? 1 : value);

@@ -189,6 +189,8 @@ TEST(KeyDecoder, EscapeMixtures) {
       {"\x1b[1;5P", "@94"},                    // Ctrl-F1
       {"\x1b[5D", Keys({"Ctrl-Left"})},        // old xterm
       {"\x1b[99~z", Keys({"z"})},              // unknown keys vanish whole
+      {"\x1b[99999999999~z", Keys({"z"})},     // so do numbers past any key's
+      {"\x1b[1;99999999999Dz", Keys({"z"})},
       {"\x1b[<0;5;5Mq", Keys({"q"})},          // so do mouse reports
       {"\x1bOp\x1bOM", Keys({"0", "Enter"})},  // application keypad
       {"\x1b", Keys({"Esc"})},
