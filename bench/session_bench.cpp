@@ -144,6 +144,21 @@ std::vector<std::string> MailerItems() {
   return items;
 }
 
+// After the field, a peer's session goes on the same way: the next field,
+// the second form, the list, the four questions and the closing box.
+void AddPeerTail(std::vector<Step>& steps) {
+  for (Step s : std::vector<Step>{{"down", "Down"},
+                                  {"form", "Enter"},
+                                  {"mailer", "Enter"},
+                                  {"page", "Enter"},
+                                  {"question", "Enter"},
+                                  {"", "Enter"},
+                                  {"", "Enter"},
+                                  {"closing", "Enter"},
+                                  {"exit", "Esc"}})
+    steps.push_back(s);
+}
+
 // dialog runs the whole session as one process with --and-widget: an about
 // message box, the two forms, the mailer menu, four yes/no pages and a
 // closing box. Its forms edit in place, so there is no Enter to open a field.
@@ -163,16 +178,7 @@ Program DialogProgram() {
     argv.push_back(a);
   Program p{"dialog", argv, {{"about", ""}, {"main", "Enter"}}, "main"};
   AddFieldSteps(p.Steps);
-  for (Step s : std::vector<Step>{{"down", "Down"},
-                                  {"form", "Enter"},
-                                  {"mailer", "Enter"},
-                                  {"page", "Enter"},
-                                  {"question", "Enter"},
-                                  {"", "Enter"},
-                                  {"", "Enter"},
-                                  {"closing", "Enter"},
-                                  {"exit", "Esc"}})
-    p.Steps.push_back(s);
+  AddPeerTail(p.Steps);
   return p;
 }
 
@@ -194,16 +200,7 @@ Program WhiptailProgram() {
   for (int page = 1; page <= 4; ++page) argv.push_back(QuestionText(page));
   Program p{"whiptail", argv, {{"about", ""}, {"main", "Enter"}}, "main"};
   AddFieldSteps(p.Steps);
-  for (Step s : std::vector<Step>{{"down", "Down"},
-                                  {"form", "Enter"},
-                                  {"mailer", "Enter"},
-                                  {"page", "Enter"},
-                                  {"question", "Enter"},
-                                  {"", "Enter"},
-                                  {"", "Enter"},
-                                  {"closing", "Enter"},
-                                  {"exit", "Esc"}})
-    p.Steps.push_back(s);
+  AddPeerTail(p.Steps);
   return p;
 }
 
