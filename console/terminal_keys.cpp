@@ -187,6 +187,14 @@ size_t SequenceLength(std::string_view s) {
 }
 
 constexpr int kLargestParameter = 99999;
+// No key's sequence is longer; a longer one still coming is garbage, and
+// collecting it would let the pending bytes grow without end.
+constexpr size_t kLongestSequence = 64;
+
+// As SequenceLength reads them: parameter bytes go on, any other printable
+// byte ends the sequence.
+bool InSequence(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
+bool EndsSequence(uint8_t c) { return c >= 0x20 && c <= 0x7E && !InSequence(c); }
 
 // A sequence the table does not know, read the xterm way: parameters, with
 // the modifier (1 + shift 1, alt 2, ctrl 4) as the second one.
@@ -258,6 +266,15 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> table, std::string pasteStart, s
 
 DecodeStep KeyDecoder::Next(int quietMs) {
   const bool settled = quietMs >= kEscDelayMs;
+  while (discarding_ && !pending_.empty()) {
+    const auto c = static_cast<uint8_t>(pending_[0]);
+    if (!InSequence(c)) {
+      discarding_ = false;
+      if (EndsSequence(c)) pending_.erase(0, 1);
+      break;
+    }
+    pending_.erase(0, 1);
+  }
   while (!pending_.empty()) {
     bool consumedOnly = false;
     DecodeStep step;
@@ -277,6 +294,19 @@ DecodeStep KeyDecoder::Next(int quietMs) {
     return step;
   }
   return {};
+}
+
+// Drops the sequence at the front when its parameters run past any key's,
+// whether its end has arrived or not, so that split and whole reads agree.
+bool KeyDecoder::DropOverlongSequence() {
+  size_t end = 2;
+  while (end < pending_.size() && InSequence(static_cast<uint8_t>(pending_[end]))) ++end;
+  if (end <= kLongestSequence) return false;
+  // A final byte goes with the sequence; any other byte ends it and stays.
+  discarding_ = end == pending_.size();
+  if (!discarding_ && EndsSequence(static_cast<uint8_t>(pending_[end]))) ++end;
+  pending_.erase(0, end);
+  return true;
 }
 
 DecodeStep KeyDecoder::NextEscape(bool settled, bool& consumedOnly) {
@@ -309,6 +339,10 @@ DecodeStep KeyDecoder::NextEscape(bool settled, bool& consumedOnly) {
   }
   const auto second = static_cast<uint8_t>(buf[1]);
   if (second == '[' || second == 'O') {
+    if (DropOverlongSequence()) {
+      consumedOnly = true;
+      return {};
+    }
     const size_t length = SequenceLength(buf);
     if (length == 0 && !settled) return WaitStep();
     if (length != 0 && length != std::string_view::npos) {

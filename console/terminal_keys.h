@@ -47,12 +47,15 @@ class KeyDecoder {
   DecodeStep NextEscape(bool settled, bool& consumedOnly);
   DecodeStep NextInPaste(bool settled, bool& consumedOnly);
   DecodeStep NextUtf8(bool settled, bool& consumedOnly);
+  bool DropOverlongSequence();
 
   std::vector<KeySequence> table_;
   std::string pasteStart_;
   std::string pasteEnd_;
   std::string pending_;
   bool inPaste_ = false;
+  // The rest of an over-long sequence is dropped as it arrives.
+  bool discarding_ = false;
 };
 
 // The Linux console sends the same bytes for Left and Ctrl-Left; its shift

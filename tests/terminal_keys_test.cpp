@@ -202,6 +202,18 @@ TEST(KeyDecoder, EscapeMixtures) {
   }
 }
 
+TEST(KeyDecoder, AnOverlongSequenceIsDroppedAsItArrives) {
+  KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+  decoder.Feed("\x1b[" + std::string(100, '1'));
+  EXPECT_EQ(decoder.Next(0).What, DecodeStep::Kind::Idle);
+  EXPECT_FALSE(decoder.HasPending());
+  EXPECT_EQ(DecodeSettled(decoder, std::string(100, '2') + ";3~z"), Keys({"z"}));
+  // Read whole, the same bytes give the same keys.
+  KeyDecoder whole(BuildKeyTable(CapsFor("xterm-256color")));
+  EXPECT_EQ(DecodeSettled(whole, "\x1b[" + std::string(100, '1') + std::string(100, '2') + ";3~z"), Keys({"z"}));
+  EXPECT_EQ(DecodeSettled(whole, "\x1b[" + std::string(100, '1') + "\rz"), Keys({"Enter", "z"}));
+}
+
 TEST(KeyDecoder, Utf8BecomesCp437) {
   const struct {
     const char* Bytes;
