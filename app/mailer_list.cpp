@@ -5,7 +5,6 @@
 #include "applicant.h"
 #include "banner.h"
 #include "console/console.h"
-#include "console/key_names.h"
 #include "row_form.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/popup.h"
@@ -79,18 +78,15 @@ void ChooseMailer() {
 
   size_t current = 0;
   for (;;) {
-    ConsoleGoto(2, static_cast<int>(current) + 2);
-    ConsoleSetForeground(15);
-    ConsoleSetBackground(1);
     ApplyEditStyle();
-    ConsoleWrite(MailerDisplayTable[current]);
+    WriteListRow(current, 15, 1);
 
     const uint8_t key = ConsoleReadKey();
     if (key == 0) {
       const uint8_t scan = ConsoleReadKey();
-      if (scan == Scan::Up || scan == Scan::Down) {
+      if (IsBarMove(scan)) {
         WriteListRow(current, 7, 0);
-        current = scan == Scan::Up ? (current + RowCount - 1) % RowCount : (current + 1) % RowCount;
+        current = MoveBar(scan, current, RowCount);
       }
       continue;
     }

@@ -30,12 +30,7 @@ void WriteLabel(const RowFormRow& row, size_t index, int foreground, int backgro
 }
 
 void DrawRows(const RowFormSpec& form) {
-  ConsoleSetForeground(7);
-  ConsoleSetBackground(0);
-  for (size_t i = 0; i < form.Rows.size(); ++i) {
-    ConsoleGoto(LabelColumn, WindowRowOf(i));
-    ConsoleWrite(form.Rows[i].Label);
-  }
+  for (size_t i = 0; i < form.Rows.size(); ++i) WriteLabel(form.Rows[i], i, 7, 0);
   if (!form.ShowsValuesOnOpen) return;
   ConsoleSetForeground(3);
   ConsoleSetBackground(0);
@@ -103,6 +98,12 @@ const RowFormSpec kBbsForm{
 
 }  // namespace
 
+bool IsBarMove(uint8_t scan) { return scan == Scan::Up || scan == Scan::Down; }
+
+size_t MoveBar(uint8_t scan, size_t current, size_t count) {
+  return scan == Scan::Up ? (current + count - 1) % count : (current + 1) % count;
+}
+
 void ApplyEditStyle() {
   EditorSettings.EditForeground = 15;
   EditorSettings.EditBackground = 1;
@@ -121,18 +122,15 @@ void RunRowForm(const RowFormSpec& form) {
   for (;;) {
     const RowFormRow& row = form.Rows[current];
     WriteHelpLine(form, row);
-    ConsoleGoto(LabelColumn, WindowRowOf(current));
-    ConsoleSetForeground(15);
-    ConsoleSetBackground(1);
     ApplyEditStyle();
-    ConsoleWrite(row.Label);
+    WriteLabel(row, current, 15, 1);
 
     const uint8_t key = ConsoleReadKey();
     if (key == 0) {
       const uint8_t scan = ConsoleReadKey();
-      if (scan == Scan::Up || scan == Scan::Down) {
+      if (IsBarMove(scan)) {
         WriteLabel(row, current, 7, 0);
-        current = scan == Scan::Up ? (current + count - 1) % count : (current + 1) % count;
+        current = MoveBar(scan, current, count);
       }
       continue;
     }
