@@ -15,36 +15,16 @@
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines) {
+// The untouched file with the 17 data lines and the four answers (Y or N) given.
+std::string ExpectedFile(const std::vector<std::string>& dataLines, const std::string& answers) {
+  std::vector<std::string> lines = UntouchedApplicationLines();
+  for (size_t i = 0; i < 6; ++i) lines[4 + i] = dataLines[i];
+  for (size_t i = 6; i < 17; ++i) lines[5 + i] = dataLines[i];
+  for (size_t i = 0; i < 4; ++i)
+    if (answers[i] == 'Y') lines[23 + i].replace(55, std::string::npos, "TRUE");
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
   return text;
-}
-
-std::string ExpectedFile(const std::vector<std::string>& dataLines, const std::string& answers) {
-  std::vector<std::string> lines = {
-      "Tavix Application v1.30 (05/02/96)",
-      "Made with Joinkit, the Tavix membership application program",
-      " ",
-      std::string(47, '-'),
-  };
-  for (size_t i = 0; i < 6; ++i) lines.push_back(dataLines[i]);
-  lines.push_back(std::string(47, '-'));
-  for (size_t i = 6; i < 17; ++i) lines.push_back(dataLines[i]);
-  lines.push_back(std::string(47, '-'));
-  const char* questions[] = {
-      "Are you willing to be a HUB or Host?                   ",
-      "Would you like more information on Tavix's BRE game?   ",
-      "Would you like InterNet E-Mail Access for your BBS?    ",
-      "Would you be willing to become a moderator of an echo? ",
-  };
-  for (int i = 0; i < 4; ++i) lines.push_back(std::string(questions[i]) + (answers[i] == 'Y' ? "TRUE" : "FALSE"));
-  for (const char* l : {"-----------------------------------------------", "For Internal Use Only:", "",
-                        "Node Number   : 517:  ", "Host Number   : 517:  ", "E-Mail Domain :       ",
-                        "Date Processed:       ", "",
-                        "Please include this text file in a message to your nearest coordinator"})
-    lines.push_back(l);
-  return Lines(lines);
 }
 
 const std::vector<std::string> kLabels = {

@@ -11,50 +11,6 @@
 
 namespace {
 
-const std::string kRule(47, '-');
-
-// The file of an untouched record, line by line; runs fill in their fields.
-std::vector<std::string> UntouchedFile() {
-  return {
-      "Tavix Application v1.30 (05/02/96)",
-      "(the maker's notice)",
-      " ",
-      kRule,
-      "Your Name    - ",
-      "Address      - ",
-      "City, St     - ",
-      "Zip Code     - ",
-      "Birthday     - ",
-      "Voice Phone  - ",
-      kRule,
-      "BBS Name     - ",
-      "BBS Phone  1 - ",
-      "Modem Type 1 - ",
-      "BBS Phone  2 - ",
-      "Modem Type 2 - ",
-      "Software/Ver - ",
-      "Mailer       - ",
-      "Internet     - ",
-      "Fidonet Node - ",
-      "Start Date   - ",
-      "Sub-Domain   - ",
-      kRule,
-      "Are you willing to be a HUB or Host?                   FALSE",
-      "Would you like more information on Tavix's BRE game?   FALSE",
-      "Would you like InterNet E-Mail Access for your BBS?    FALSE",
-      "Would you be willing to become a moderator of an echo? FALSE",
-      kRule,
-      "For Internal Use Only:",
-      "",
-      "Node Number   : 517:  ",
-      "Host Number   : 517:  ",
-      "E-Mail Domain :       ",
-      "Date Processed:       ",
-      "",
-      "Please include this text file in a message to your nearest coordinator",
-  };
-}
-
 void SetAnswer(std::vector<std::string>& file, int question) {
   std::string& line = file[23 + question - 1];
   line.replace(55, std::string::npos, "TRUE");
@@ -73,13 +29,7 @@ void RunAndExpectFile(KeyScript& script, const std::vector<std::string>& expecte
 
   const std::string bytes = ReadFileBytes(ApplicationFileName);
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t end = bytes.find("\r\n", start);
-    ASSERT_NE(end, std::string::npos) << "a line without CR LF at byte " << start;
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
+  ASSERT_TRUE(SplitCrLfLines(bytes, lines)) << "a line without CR LF after line " << lines.size();
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i == 1) continue;
@@ -111,7 +61,7 @@ TEST(WholeRun, EveryFieldFilledThroughTheForms) {
   script.Keys({"y", "n", "Y"}).Type("harbor").Keys({"Enter", "Esc"});
   script.Keys({"Enter"});
 
-  std::vector<std::string> file = UntouchedFile();
+  std::vector<std::string> file = UntouchedApplicationLines();
   file[4] += "Jane Q. Smith";
   file[5] += "34 Elm Street";
   file[6] += "Springfield, XX     ";
@@ -141,7 +91,7 @@ TEST(WholeRun, EscapedFormsAndATypedMailer) {
   script.Keys({"Enter", "n", "Enter", "Enter", "n"});
   script.Keys({"Enter"});
 
-  std::vector<std::string> file = UntouchedFile();
+  std::vector<std::string> file = UntouchedApplicationLines();
   file[17] += "Tomcat 2.1";
   SetAnswer(file, 1);
   SetAnswer(file, 3);
@@ -151,7 +101,7 @@ TEST(WholeRun, EscapedFormsAndATypedMailer) {
 TEST(WholeRun, UntouchedRunWritesAnEmptyApplication) {
   KeyScript script;
   script.Keys(UntouchedRunKeys());
-  RunAndExpectFile(script, UntouchedFile());
+  RunAndExpectFile(script, UntouchedApplicationLines());
 }
 
 }  // namespace

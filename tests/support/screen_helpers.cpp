@@ -78,6 +78,59 @@ std::vector<std::string> UntouchedRunKeys() {
   return {"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"};
 }
 
+std::vector<std::string> UntouchedApplicationLines() {
+  const std::string rule(47, '-');
+  return {
+      "Tavix Application v1.30 (05/02/96)",
+      "Made with Joinkit, the Tavix membership application program",
+      " ",
+      rule,
+      "Your Name    - ",
+      "Address      - ",
+      "City, St     - ",
+      "Zip Code     - ",
+      "Birthday     - ",
+      "Voice Phone  - ",
+      rule,
+      "BBS Name     - ",
+      "BBS Phone  1 - ",
+      "Modem Type 1 - ",
+      "BBS Phone  2 - ",
+      "Modem Type 2 - ",
+      "Software/Ver - ",
+      "Mailer       - ",
+      "Internet     - ",
+      "Fidonet Node - ",
+      "Start Date   - ",
+      "Sub-Domain   - ",
+      rule,
+      "Are you willing to be a HUB or Host?                   FALSE",
+      "Would you like more information on Tavix's BRE game?   FALSE",
+      "Would you like InterNet E-Mail Access for your BBS?    FALSE",
+      "Would you be willing to become a moderator of an echo? FALSE",
+      rule,
+      "For Internal Use Only:",
+      "",
+      "Node Number   : 517:  ",
+      "Host Number   : 517:  ",
+      "E-Mail Domain :       ",
+      "Date Processed:       ",
+      "",
+      "Please include this text file in a message to your nearest coordinator",
+  };
+}
+
+bool SplitCrLfLines(const std::string& bytes, std::vector<std::string>& lines) {
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) return false;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return true;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -42,6 +42,10 @@ void StartHeadless(HeadlessConsole& backend);
 // about page, Esc out of both forms and the mailer list, No to the four
 // questions, and a key for the closing page.
 std::vector<std::string> UntouchedRunKeys();
+// The lines of TAVIX.APP for an untouched record, without their CR LF.
+std::vector<std::string> UntouchedApplicationLines();
+// Splits CR LF lines; false when bytes are left without a CR LF.
+bool SplitCrLfLines(const std::string& bytes, std::vector<std::string>& lines);
 // Reads a whole file as bytes ("" when it cannot be opened).
 std::string ReadFileBytes(const std::string& path);
 // A fresh empty directory under the test's temporary directory, made current
