@@ -107,11 +107,7 @@ TEST_F(MailerListTest, UnlistedOpensTheEntryPopupOverTheList) {
   KeyScript script;
   script.Keys({"Up", "Enter"})
       .Check([] {
-        EXPECT_EQ(CharAt(10, 10), 213);
-        EXPECT_EQ(CharAt(70, 14), 190);
-        EXPECT_EQ(RowText(10, 14, 50), "Please enter mailer type and version?");
-        EXPECT_EQ(RowText(12, 12, 13), "> ");
-        EXPECT_EQ(AttrAt(12, 12), 0x09);
+        ExpectEntryPopup("Please enter mailer type and version?");
         EXPECT_EQ(RowText(12, 14, 21), "Old 1.0\xB0");
         EXPECT_EQ(CharAt(68, 12), Shade);
         EXPECT_EQ(CharAt(69, 12), ' ');

@@ -99,11 +99,7 @@ TEST_F(NetworkPagesTest, SubDomainEntryOpensOverPageThree) {
   KeyScript script;
   script.Keys({"n", "n", "y"})
       .Check([] {
-        EXPECT_EQ(CharAt(10, 10), 213);
-        EXPECT_EQ(CharAt(70, 14), 190);
-        EXPECT_EQ(RowText(10, 14, 54), "Please enter a preferred sub-domain name?");
-        EXPECT_EQ(RowText(12, 12, 13), "> ");
-        EXPECT_EQ(AttrAt(12, 12), 0x09);
+        ExpectEntryPopup("Please enter a preferred sub-domain name?");
         EXPECT_EQ(CharAt(14, 12), 176);
         EXPECT_EQ(AttrAt(14, 12), 0x1F);
         EXPECT_EQ(AttrAt(68, 12), 0x1F);

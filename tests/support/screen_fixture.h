@@ -4,11 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/applicant.h"
 #include "console/headless.h"
 #include "key_script.h"
 #include "screen_helpers.h"
+
+// The one-line entry pop-up with its title and "> " prompt, as the mailer
+// list and the sub-domain question open it.
+inline void ExpectEntryPopup(const std::string& title) {
+  EXPECT_EQ(CharAt(10, 10), 213);
+  EXPECT_EQ(CharAt(70, 14), 190);
+  EXPECT_EQ(RowText(10, 14, 13 + static_cast<int>(title.size())), title);
+  EXPECT_EQ(RowText(12, 12, 13), "> ");
+  EXPECT_EQ(AttrAt(12, 12), 0x09);
+}
 
 class ScreenTest : public ::testing::Test {
  protected:
