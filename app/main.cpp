@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 #include "program.h"
 
 namespace {

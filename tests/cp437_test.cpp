@@ -1,6 +1,6 @@
 // The code page 437 table: what each code shows as, and which code a typed
 // character becomes.
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The key decoder as a pure function: terminal bytes in, PC keys out, with
 // the quiet time after the last byte given instead of measured.
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -112,20 +112,20 @@ TEST(KeyDecoder, KeysOfEachTerminal) {
 // Whatever terminfo says the terminal sends must decode to that key.
 TEST(KeyDecoder, EveryTerminfoKeyStringDecodes) {
   const struct {
-    const char* Cap;
+    Cap Name;
     const char* Key;
-  } caps[] = {{"kcuu1", "Up"},   {"kcud1", "Down"}, {"kcub1", "Left"}, {"kcuf1", "Right"},
-              {"khome", "Home"}, {"kend", "End"},   {"kich1", "Ins"},  {"kdch1", "Del"},
-              {"kpp", "PgUp"},   {"knp", "PgDn"},   {"kf1", "F1"},     {"kf10", "F10"},
-              {"kf11", "F11"},   {"kf12", "F12"},   {"kcbt", "Shift-Tab"}, {"kLFT5", "Ctrl-Left"},
-              {"kRIT5", "Ctrl-Right"}, {"kEND5", "Ctrl-End"}};
+  } caps[] = {{Cap::kcuu1, "Up"},   {Cap::kcud1, "Down"}, {Cap::kcub1, "Left"}, {Cap::kcuf1, "Right"},
+              {Cap::khome, "Home"}, {Cap::kend, "End"},   {Cap::kich1, "Ins"},  {Cap::kdch1, "Del"},
+              {Cap::kpp, "PgUp"},   {Cap::knp, "PgDn"},   {Cap::kf1, "F1"},     {Cap::kf10, "F10"},
+              {Cap::kf11, "F11"},   {Cap::kf12, "F12"},   {Cap::kcbt, "Shift-Tab"}, {Cap::kLFT5, "Ctrl-Left"},
+              {Cap::kRIT5, "Ctrl-Right"}, {Cap::kEND5, "Ctrl-End"}};
   for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "screen", "linux",
                            "rxvt-unicode-256color"}) {
     const TerminalCaps tc = CapsFor(term);
     KeyDecoder decoder(BuildKeyTable(tc));
     for (const auto& c : caps) {
-      if (!tc.Has(c.Cap)) continue;
-      EXPECT_EQ(DecodeSettled(decoder, tc.Get(c.Cap)), Keys({c.Key})) << term << " " << c.Cap;
+      if (!tc.Has(c.Name)) continue;
+      EXPECT_EQ(DecodeSettled(decoder, tc.Get(c.Name)), Keys({c.Key})) << term << " " << CapName(c.Name);
     }
   }
 }

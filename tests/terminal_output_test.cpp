@@ -1,7 +1,7 @@
 // The frame writer: what it sends must leave the terminal showing exactly the
 // cells, colours and cursor of the console, in as few bytes as the goals say.
 // A small emulator of the xterm family of sequences plays the terminal.
-#include "console/terminal_output.h"
+#include "terminal/terminal_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ void ExpectShows(const TerminalEmulator& term, const Screen& screen, const Termi
     EXPECT_EQ(term.Row, screen.Cursor.Row) << where;
     EXPECT_EQ(term.Column, screen.Cursor.Column) << where;
   }
-  if (caps.Has("civis")) {
+  if (caps.Has(Cap::civis)) {
     EXPECT_EQ(term.CursorVisible, !screen.Cursor.Hidden) << where;
   }
 }
@@ -75,7 +75,7 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     const TerminalCaps caps = CapsFor(c.Term);
     ScreenWriter writer(caps, ScreenColumns, {c.Unicode, c.Repeat});
     TerminalEmulator emulator(caps.BackColorErase);
-    emulator.Feed(ExpandCap(caps.Get("enacs")));
+    emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
     Screen screen;
     std::mt19937 random(1234);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -256,7 +256,7 @@ TEST(ScreenWriter, ColourChangesAreMinimal) {
   for (const auto& step : steps) {
     screen.Write(40, 12, "X", step.Attr);
     const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
-    EXPECT_EQ(bytes.find(ExpandCap(caps.Get("sgr0"))), std::string::npos) << std::hex << int(step.Attr);
+    EXPECT_EQ(bytes.find(ExpandCap(caps.Get(Cap::sgr0))), std::string::npos) << std::hex << int(step.Attr);
     EXPECT_NE(bytes.find(step.Sequence), std::string::npos) << std::hex << int(step.Attr);
   }
 }
@@ -349,7 +349,8 @@ TEST(PenFor, DosColoursOnEachKindOfTerminal) {
   EXPECT_EQ(ColorModeFor(CapsFor("screen")), ColorMode::Eight);
   TerminalCaps sixteen;
   sixteen.Colors = 16;
-  sixteen.Strings = {{"setaf", "\x1b[3%p1%dm"}, {"setab", "\x1b[4%p1%dm"}};
+  sixteen.Set(Cap::setaf, "\x1b[3%p1%dm");
+  sixteen.Set(Cap::setab, "\x1b[4%p1%dm");
   EXPECT_EQ(ColorModeFor(sixteen), ColorMode::Sixteen);
   EXPECT_EQ(ColorModeFor(CapsFor("vt100")), ColorMode::None);
 }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal_caps.h"
-#include "console/terminal_keys.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ const Terminal& TerminalFor(size_t index) {
     for (size_t i = 0; i < all.size(); ++i) {
       const std::optional<TerminalCaps> caps = LoadTerminalCaps(kTerms[i], fd);
       Require(caps.has_value());
-      all[i] = {BuildKeyTable(*caps), caps->Has("PS") ? caps->Get("PS") : "\x1b[200~",
-                caps->Has("PE") ? caps->Get("PE") : "\x1b[201~"};
+      all[i] = {BuildKeyTable(*caps), caps->Has(Cap::PS) ? caps->Get(Cap::PS) : "\x1b[200~",
+                caps->Has(Cap::PE) ? caps->Get(Cap::PE) : "\x1b[201~"};
     }
     close(fd);
     return all;

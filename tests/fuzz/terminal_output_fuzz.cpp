@@ -15,8 +15,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal_caps.h"
-#include "console/terminal_output.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_output.h"
 #include "tests/support/terminal_emulator.h"
 
 namespace {
@@ -122,9 +122,9 @@ std::string Difference(const TerminalEmulator& terminal, const ScreenCell* cells
     }
   if (!cursor.Hidden) {
     if (terminal.Row != cursor.Row || terminal.Column != cursor.Column) return "cursor misplaced";
-    if (caps.Has("Ss") && terminal.CursorStyle != (cursor.Insert ? 5 : 3)) return "cursor shape";
+    if (caps.Has(Cap::Ss) && terminal.CursorStyle != (cursor.Insert ? 5 : 3)) return "cursor shape";
   }
-  if (caps.Has("civis") && terminal.CursorVisible == cursor.Hidden) return "cursor visibility";
+  if (caps.Has(Cap::civis) && terminal.CursorVisible == cursor.Hidden) return "cursor visibility";
   return {};
 }
 
@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Unicode = mode & 1;
   options.Repeat = static_cast<WriterOptions::Repeats>((mode >> 1) % 3);
   ScreenWriter writer(caps, ScreenColumns, options);
-  TerminalEmulator terminal(caps.BackColorErase, caps.Get("acsc"));
-  terminal.Feed(ExpandCap(caps.Get("enacs")));
+  TerminalEmulator terminal(caps.BackColorErase, caps.Get(Cap::acsc));
+  terminal.Feed(ExpandCap(caps.Get(Cap::enacs)));
 
   const ColorMode colors = ColorModeFor(caps);
   std::array<char32_t, 256> shows;

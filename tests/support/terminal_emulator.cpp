@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 
 TerminalEmulator::TerminalEmulator(bool backColorErase, std::string_view acsc) : bce_(backColorErase) {
   for (int c = 0; c < 128; ++c) {

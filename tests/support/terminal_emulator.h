@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminal_output.h"
+#include "terminal/terminal_output.h"
 
 class TerminalEmulator {
  public:

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
-#include "terminal_caps.h"
+#include "console/backend.h"
+#include "terminal/terminal_caps.h"
 
 // How long a lone Esc waits for the rest of a sequence. Terminals send a key's
 // sequence in one write, so a short wait tells them apart from a typed Esc.

@@ -1,11 +1,11 @@
 // The frame writer. Every sequence comes from terminfo; the writer only
 // chooses among them by length.
-#include "terminal_output.h"
+#include "terminal/terminal_output.h"
 
 #include <optional>
 #include <vector>
 
-#include "cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ bool IsBlank(char32_t shows) { return shows == U' '; }
 }  // namespace
 
 ColorMode ColorModeFor(const TerminalCaps& caps) {
-  const bool ansi = caps.Has("setaf") && caps.Has("setab");
-  const bool dos = caps.Has("setf") && caps.Has("setb");
+  const bool ansi = caps.Has(Cap::setaf) && caps.Has(Cap::setab);
+  const bool dos = caps.Has(Cap::setf) && caps.Has(Cap::setb);
   if ((!ansi && !dos) || caps.Colors < 8) return ColorMode::None;
   if (caps.Colors >= 256 && ansi) return ColorMode::Palette256;
   if (caps.Colors >= 16) return ColorMode::Sixteen;
@@ -124,8 +124,8 @@ TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
     return glyph;
   }
   const char name = Cp437LineDrawing(code);
-  const std::string& acsc = caps.Get("acsc");
-  if (name != 0 && caps.Has("smacs") && caps.Has("rmacs")) {
+  const std::string& acsc = caps.Get(Cap::acsc);
+  if (name != 0 && caps.Has(Cap::smacs) && caps.Has(Cap::rmacs)) {
     for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
       const auto sent = static_cast<unsigned char>(acsc[i + 1]);
       if (acsc[i] != name || sent < 0x20 || sent >= 0x7F) continue;
@@ -145,7 +145,7 @@ ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns, Writer
       mode_(ColorModeFor(caps)),
       terminalColumns_(terminalColumns),
       unicode_(options.Unicode),
-      repeat_(caps.Has("rep") ? options.Repeat : WriterOptions::Repeats::None) {
+      repeat_(caps.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None) {
   for (int code = 0; code < 256; ++code) {
     glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps);
     pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
@@ -154,8 +154,8 @@ ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns, Writer
   // the rest repeats "the preceding character", a glyph of several UTF-8
   // bytes can take its place.
   if (repeat_ != WriterOptions::Repeats::None) {
-    const std::string a = ExpandCap(caps.Get("rep"), 'A', 7);
-    const std::string b = ExpandCap(caps.Get("rep"), 'B', 7);
+    const std::string a = ExpandCap(caps.Get(Cap::rep), 'A', 7);
+    const std::string b = ExpandCap(caps.Get(Cap::rep), 'B', 7);
     repeatAny_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1) &&
                  a.find('A', 1) == std::string::npos;
   }
@@ -182,11 +182,11 @@ bool ScreenWriter::Same(const Look& a, const Look& b) {
 std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
   if (cursor.Hidden && cursorVisible_ != 0) {
-    out += ExpandCap(caps_.Get("civis"));
+    out += ExpandCap(caps_.Get(Cap::civis));
     cursorVisible_ = 0;
   }
-  if (clearFirst_ && caps_.Has("clear")) {
-    out += ExpandCap(caps_.Get("sgr0"));
+  if (clearFirst_ && caps_.Has(Cap::clear)) {
+    out += ExpandCap(caps_.Get(Cap::sgr0));
     pen_ = Pen{};
     penKnown_ = true;
     if (!unicode_) lineSet_ = -1;
@@ -203,7 +203,7 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
         if (count[static_cast<size_t>(bg)] > count[static_cast<size_t>(best)]) best = bg;
       SetPen(out, Pen{-1, best - 1});
     }
-    out += ExpandCap(caps_.Get("clear"));
+    out += ExpandCap(caps_.Get(Cap::clear));
     shown_.fill(Look{U' ', ' ', Pen{-1, caps_.BackColorErase ? pen_.Bg : -1}});
     at_ = {1, 1};
   }
@@ -230,24 +230,24 @@ std::string ScreenWriter::PenChange(const Pen& to) const {
   const bool reset = !penKnown_ || (now.Bold && !to.Bold) || (now.Blink && !to.Blink) ||
                      (now.Reverse && !to.Reverse) || (now.Fg >= 0 && to.Fg < 0) || (now.Bg >= 0 && to.Bg < 0);
   if (reset) {
-    parts.push_back(ExpandCap(caps_.Get("sgr0")));
+    parts.push_back(ExpandCap(caps_.Get(Cap::sgr0)));
     now = Pen{};
   }
-  if (to.Bold && !now.Bold) parts.push_back(ExpandCap(caps_.Get("bold")));
-  if (to.Blink && !now.Blink) parts.push_back(ExpandCap(caps_.Get("blink")));
-  if (to.Reverse && !now.Reverse) parts.push_back(ExpandCap(caps_.Get("rev")));
-  const bool ansi = caps_.Has("setaf");
+  if (to.Bold && !now.Bold) parts.push_back(ExpandCap(caps_.Get(Cap::bold)));
+  if (to.Blink && !now.Blink) parts.push_back(ExpandCap(caps_.Get(Cap::blink)));
+  if (to.Reverse && !now.Reverse) parts.push_back(ExpandCap(caps_.Get(Cap::rev)));
+  const bool ansi = caps_.Has(Cap::setaf);
   // setf/setb count colours in the DOS order.
   auto number = [&](int n) { return ansi || n < 0 || n > 15 ? n : kAnsiOfDos[n & 7] + (n & 8); };
-  if (to.Fg >= 0 && to.Fg != now.Fg) parts.push_back(ExpandCap(caps_.Get(ansi ? "setaf" : "setf"), number(to.Fg)));
-  if (to.Bg >= 0 && to.Bg != now.Bg) parts.push_back(ExpandCap(caps_.Get(ansi ? "setab" : "setb"), number(to.Bg)));
+  if (to.Fg >= 0 && to.Fg != now.Fg) parts.push_back(ExpandCap(caps_.Get(ansi ? Cap::setaf : Cap::setf), number(to.Fg)));
+  if (to.Bg >= 0 && to.Bg != now.Bg) parts.push_back(ExpandCap(caps_.Get(ansi ? Cap::setab : Cap::setb), number(to.Bg)));
   return JoinSgr(parts);
 }
 
 void ScreenWriter::SetPen(std::string& out, const Pen& to) {
   const std::string change = PenChange(to);
   // sgr0 may leave the line-drawing set as well (it does on xterm).
-  if (!unicode_ && caps_.Has("sgr0") && change.find(ExpandCap(caps_.Get("sgr0"))) != std::string::npos) lineSet_ = -1;
+  if (!unicode_ && caps_.Has(Cap::sgr0) && change.find(ExpandCap(caps_.Get(Cap::sgr0))) != std::string::npos) lineSet_ = -1;
   out += change;
   pen_ = to;
   penKnown_ = true;
@@ -255,7 +255,7 @@ void ScreenWriter::SetPen(std::string& out, const Pen& to) {
 
 void ScreenWriter::SetLineSet(std::string& out, bool on) {
   if (unicode_ || lineSet_ == (on ? 1 : 0)) return;
-  out += ExpandCap(caps_.Get(on ? "smacs" : "rmacs"));
+  out += ExpandCap(caps_.Get(on ? Cap::smacs : Cap::rmacs));
   lineSet_ = on ? 1 : 0;
 }
 
@@ -273,7 +273,7 @@ Pen ScreenWriter::BlankPen(const Pen& wanted) const {
 // terminals erase in the pen's background without saying so, hence the
 // pen is set first in both cases.
 bool ScreenWriter::CanErase(const Pen& wanted) const {
-  return !wanted.Reverse && (caps_.BackColorErase || wanted.Bg < 0) && (caps_.Has("ech") || caps_.Has("el"));
+  return !wanted.Reverse && (caps_.BackColorErase || wanted.Bg < 0) && (caps_.Has(Cap::ech) || caps_.Has(Cap::el));
 }
 
 // The bytes of the cells already shown from..to-1, written again with the
@@ -296,13 +296,13 @@ std::string ScreenWriter::Horizontal(int row, int from, int to) const {
   const int n = to > from ? to - from : from - to;
   if (to > from) {
     best.Offer(Rewrite(row, from, to));
-    best.Offer(Repeat(ExpandCap(caps_.Get("cuf1")), n));
-    best.Offer(ExpandCap(caps_.Get("cuf"), n));
+    best.Offer(Repeat(ExpandCap(caps_.Get(Cap::cuf1)), n));
+    best.Offer(ExpandCap(caps_.Get(Cap::cuf), n));
   } else {
-    best.Offer(Repeat(ExpandCap(caps_.Get("cub1")), n));
-    best.Offer(ExpandCap(caps_.Get("cub"), n));
+    best.Offer(Repeat(ExpandCap(caps_.Get(Cap::cub1)), n));
+    best.Offer(ExpandCap(caps_.Get(Cap::cub), n));
   }
-  best.Offer(ExpandCap(caps_.Get("hpa"), to - 1));
+  best.Offer(ExpandCap(caps_.Get(Cap::hpa), to - 1));
   return best.Best.value_or(std::string());
 }
 
@@ -315,24 +315,24 @@ std::string ScreenWriter::Move(Position from, Position to, bool printing) const 
     return {};
   }
   Cheapest best;
-  best.Offer(ExpandCap(caps_.Get("cup"), to.Row - 1, to.Column - 1));
+  best.Offer(ExpandCap(caps_.Get(Cap::cup), to.Row - 1, to.Column - 1));
   if (from.Row == 0) return best.Best.value_or(std::string());
   std::string vertical;
   if (to.Row != from.Row) {
     Cheapest v;
     const int n = to.Row > from.Row ? to.Row - from.Row : from.Row - to.Row;
     if (to.Row > from.Row) {
-      v.Offer(Repeat(ExpandCap(caps_.Get("cud1")), n));
-      v.Offer(ExpandCap(caps_.Get("cud"), n));
+      v.Offer(Repeat(ExpandCap(caps_.Get(Cap::cud1)), n));
+      v.Offer(ExpandCap(caps_.Get(Cap::cud), n));
     } else {
-      v.Offer(Repeat(ExpandCap(caps_.Get("cuu1")), n));
-      v.Offer(ExpandCap(caps_.Get("cuu"), n));
+      v.Offer(Repeat(ExpandCap(caps_.Get(Cap::cuu1)), n));
+      v.Offer(ExpandCap(caps_.Get(Cap::cuu), n));
     }
-    v.Offer(ExpandCap(caps_.Get("vpa"), to.Row - 1));
+    v.Offer(ExpandCap(caps_.Get(Cap::vpa), to.Row - 1));
     if (!v.Best) return best.Best.value_or(std::string());
     vertical = *v.Best;
   }
-  const std::string& cr = caps_.Get("cr");
+  const std::string& cr = caps_.Get(Cap::cr);
   // A wrap still to come leaves the column to the terminal; a carriage
   // return settles it on every one of them.
   if (from.Pending) {
@@ -360,9 +360,9 @@ std::string ScreenWriter::RunBytes(const TerminalGlyph& glyph, int length) const
   if (length < 2 || repeat_ == WriterOptions::Repeats::None) return spelled;
   std::string repeated;
   if (repeatAny_ && (glyph.Bytes.size() == 1 || repeat_ == WriterOptions::Repeats::Any)) {
-    repeated = glyph.Bytes + ExpandCap(caps_.Get("rep"), 'A', length).substr(1);
+    repeated = glyph.Bytes + ExpandCap(caps_.Get(Cap::rep), 'A', length).substr(1);
   } else if (glyph.Bytes.size() == 1) {
-    repeated = ExpandCap(caps_.Get("rep"), static_cast<unsigned char>(glyph.Bytes[0]), length);
+    repeated = ExpandCap(caps_.Get(Cap::rep), static_cast<unsigned char>(glyph.Bytes[0]), length);
   }
   return !repeated.empty() && repeated.size() < spelled.size() ? repeated : spelled;
 }
@@ -410,7 +410,7 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
   if (blank && CanErase(look.Ink)) {
     // Erasing leaves the cursor where it was, writing moves it past the
     // run; which is cheaper depends on where the next change is.
-    bool toEnd = caps_.Has("el");
+    bool toEnd = caps_.Has(Cap::el);
     for (int c = column; c <= ScreenColumns && toEnd; ++c)
       toEnd = Same(LookOf(cells[index + (c - column)]), look);
     const int after = NextChanged(cells, row, column + length - 1);
@@ -418,7 +418,7 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
     Pen erasing = pen_;
     erasing.Bg = look.Ink.Bg;
     if (!penKnown_ || erasing.Reverse) erasing = erasePen;
-    std::string erase = toEnd ? ExpandCap(caps_.Get("el")) : ExpandCap(caps_.Get("ech"), length);
+    std::string erase = toEnd ? ExpandCap(caps_.Get(Cap::el)) : ExpandCap(caps_.Get(Cap::ech), length);
     if (!erase.empty()) {
       std::string eraseBytes = Move(at_, start, false) + PenChange(erasing) + erase;
       std::string writeBytes = Move(at_, start) + PenChange(ink) + RunBytes(glyph, length);
@@ -455,19 +455,19 @@ void ScreenWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
   out += Move(at_, target, false);
   at_ = target;
   if (cursorVisible_ != 1) {
-    out += ExpandCap(caps_.Get("cnorm"));
+    out += ExpandCap(caps_.Get(Cap::cnorm));
     cursorVisible_ = 1;
     // cnorm may reset the shape too (xterm stops the blinking).
-    cursorShape_ = caps_.Has("Ss") ? -1 : kShapeNormal;
+    cursorShape_ = caps_.Has(Cap::Ss) ? -1 : kShapeNormal;
   }
   const int shape = cursor.Insert ? kShapeInsert : kShapeNormal;
   if (shape == cursorShape_) return;
-  if (caps_.Has("Ss")) {
-    out += ExpandCap(caps_.Get("Ss"), shape == kShapeInsert ? kDecscusrBar : kDecscusrUnderline);
+  if (caps_.Has(Cap::Ss)) {
+    out += ExpandCap(caps_.Get(Cap::Ss), shape == kShapeInsert ? kDecscusrBar : kDecscusrUnderline);
   } else if (shape == kShapeInsert) {
-    out += ExpandCap(caps_.Get("cvvis"));
+    out += ExpandCap(caps_.Get(Cap::cvvis));
   } else {
-    out += ExpandCap(caps_.Get("cnorm"));
+    out += ExpandCap(caps_.Get(Cap::cnorm));
   }
   cursorShape_ = shape;
 }

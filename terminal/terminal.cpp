@@ -2,7 +2,7 @@
 // read with poll() and decoded from terminfo's strings, frames written by the
 // ScreenWriter, and signals that put the terminal back before the process
 // stops, ends or crashes.
-#include "terminal.h"
+#include "terminal/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -23,10 +23,10 @@
 #include <deque>
 #include <string>
 
-#include "run_error.h"
-#include "terminal_caps.h"
-#include "terminal_keys.h"
-#include "terminal_output.h"
+#include "console/run_error.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_output.h"
 
 namespace {
 
@@ -230,8 +230,8 @@ struct TerminalConsole::State {
       : Caps(std::move(caps)),
         Options(OptionsForHere()),
         Writer(Caps, columns, Options),
-        Decoder(BuildKeyTable(Caps), Caps.Has("PS") ? Caps.Get("PS") : "\x1b[200~",
-                Caps.Has("PE") ? Caps.Get("PE") : "\x1b[201~") {}
+        Decoder(BuildKeyTable(Caps), Caps.Has(Cap::PS) ? Caps.Get(Cap::PS) : "\x1b[200~",
+                Caps.Has(Cap::PE) ? Caps.Get(Cap::PE) : "\x1b[201~") {}
 
   bool Fits() const { return Columns >= ScreenColumns && Rows >= ScreenRows; }
 
@@ -270,7 +270,7 @@ struct TerminalConsole::State {
     std::string text = "Joinkit needs an 80x25 terminal; this one is " + std::to_string(Columns) + "x" +
                        std::to_string(Rows) + ".";
     if (static_cast<int>(text.size()) > Columns) text.resize(static_cast<size_t>(Columns));
-    return ExpandCap(Caps.Get("sgr0")) + ExpandCap(Caps.Get("clear")) + ExpandCap(Caps.Get("civis")) + text;
+    return ExpandCap(Caps.Get(Cap::sgr0)) + ExpandCap(Caps.Get(Cap::clear)) + ExpandCap(Caps.Get(Cap::civis)) + text;
   }
 
   void Draw() {
@@ -395,8 +395,8 @@ struct TerminalConsole::State {
 TerminalConsole::TerminalConsole() {
   std::optional<TerminalCaps> caps = LoadTerminalCaps(nullptr, STDOUT_FILENO);
   // An unknown TERM still gets a usable screen from the plainest entry.
-  if (!caps || !caps->Has("cup")) caps = LoadTerminalCaps("vt100", STDOUT_FILENO);
-  if (!caps || !caps->Has("cup")) RunTimeError(IoError::DeviceWriteFault, kSetupPlace);
+  if (!caps || !caps->Has(Cap::cup)) caps = LoadTerminalCaps("vt100", STDOUT_FILENO);
+  if (!caps || !caps->Has(Cap::cup)) RunTimeError(IoError::DeviceWriteFault, kSetupPlace);
   if (tcgetattr(STDIN_FILENO, &g_saved) != 0) RunTimeError(IoError::DeviceReadFault, kModePlace);
 
   winsize size{};
@@ -414,13 +414,13 @@ TerminalConsole::TerminalConsole() {
   g_wakeRead = wake[0];
   g_wakeWrite = wake[1];
 
-  s.Setup = ExpandCap(c.Get("smcup")) + ExpandCap(c.Get("smkx")) + (c.Has("BE") ? ExpandCap(c.Get("BE")) : kPasteOn);
+  s.Setup = ExpandCap(c.Get(Cap::smcup)) + ExpandCap(c.Get(Cap::smkx)) + (c.Has(Cap::BE) ? ExpandCap(c.Get(Cap::BE)) : kPasteOn);
   // The line-drawing set must be made reachable before smacs means anything.
-  if (!s.Options.Unicode) s.Setup += ExpandCap(c.Get("enacs"));
-  std::string restore = ExpandCap(c.Get("sgr0")) + ExpandCap(c.Get("cnorm"));
-  if (!s.Options.Unicode) restore += ExpandCap(c.Get("rmacs"));
-  if (c.Has("Ss")) restore += c.Has("Se") ? ExpandCap(c.Get("Se")) : ExpandCap(c.Get("Ss"), 0);
-  restore += (c.Has("BD") ? ExpandCap(c.Get("BD")) : kPasteOff) + ExpandCap(c.Get("rmkx")) + ExpandCap(c.Get("rmcup"));
+  if (!s.Options.Unicode) s.Setup += ExpandCap(c.Get(Cap::enacs));
+  std::string restore = ExpandCap(c.Get(Cap::sgr0)) + ExpandCap(c.Get(Cap::cnorm));
+  if (!s.Options.Unicode) restore += ExpandCap(c.Get(Cap::rmacs));
+  if (c.Has(Cap::Ss)) restore += c.Has(Cap::Se) ? ExpandCap(c.Get(Cap::Se)) : ExpandCap(c.Get(Cap::Ss), 0);
+  restore += (c.Has(Cap::BD) ? ExpandCap(c.Get(Cap::BD)) : kPasteOff) + ExpandCap(c.Get(Cap::rmkx)) + ExpandCap(c.Get(Cap::rmcup));
   g_restoreLength = std::min(restore.size(), g_restoreBytes.size());
   std::memcpy(g_restoreBytes.data(), restore.data(), g_restoreLength);
 
@@ -504,4 +504,4 @@ void TerminalConsole::Pause(int ms) {
   s.PassBreakOn();
 }
 
-void TerminalConsole::Bell() { state_->PendingOut += ExpandCap(state_->Caps.Get("bel")); }
+void TerminalConsole::Bell() { state_->PendingOut += ExpandCap(state_->Caps.Get(Cap::bel)); }

@@ -1,6 +1,6 @@
 // The one code page 437 table; everything that turns cells into terminal
 // glyphs, or typed characters into cell codes, goes through it.
-#include "cp437.h"
+#include "terminal/cp437.h"
 
 #include <array>
 

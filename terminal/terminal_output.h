@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console.h"
-#include "terminal_caps.h"
+#include "console/console.h"
+#include "terminal/terminal_caps.h"
 
 enum class ColorMode { None, Eight, Sixteen, Palette256 };
 

@@ -1,12 +1,12 @@
 // Key decoding for the terminal backend: tables from terminfo names and the
 // usual sequences to PC keys, and one pure step function over a byte buffer.
-#include "terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "cp437.h"
-#include "key_names.h"
+#include "terminal/cp437.h"
+#include "console/key_names.h"
 
 namespace {
 
@@ -29,29 +29,34 @@ constexpr uint8_t kAltF11 = 139;
 constexpr uint8_t kAltBackspace = 14;
 constexpr uint8_t kCtrlAt = 3;  // Ctrl-@ arrives as NUL, which PC keyboards send as extended 3
 
-struct NamedKey {
-  const char* Name;
+struct CapKey {
+  Cap Name;
   KeyEvent Key;
 };
 
-constexpr NamedKey kCapKeys[] = {
-    {"kcuu1", Ext(Scan::Up)},     {"kcud1", Ext(Scan::Down)},       {"kcub1", Ext(Scan::Left)},
-    {"kcuf1", Ext(Scan::Right)},  {"khome", Ext(Scan::Home)},       {"kend", Ext(Scan::End)},
-    {"kich1", Ext(Scan::Ins)},    {"kdch1", Ext(Scan::Del)},        {"kpp", Ext(Scan::PgUp)},
-    {"knp", Ext(Scan::PgDn)},     {"kcbt", Ext(Scan::ShiftTab)},    {"kcbt2", Ext(Scan::ShiftTab)},
-    {"kLFT5", Ext(Scan::CtrlLeft)}, {"kRIT5", Ext(Scan::CtrlRight)}, {"kEND5", Ext(Scan::CtrlEnd)},
-    {"kHOM5", Ext(kCtrlHome)},    {"ka1", Ext(Scan::Home)},         {"ka3", Ext(Scan::PgUp)},
-    {"kc1", Ext(Scan::End)},      {"kc3", Ext(Scan::PgDn)},         {"kbs", Ord(8)},
-    {"kent", Ord(13)},            {"kf1", Ext(Scan::F1)},           {"kf2", Ext(Scan::F1 + 1)},
-    {"kf3", Ext(Scan::F1 + 2)},   {"kf4", Ext(Scan::F1 + 3)},       {"kf5", Ext(Scan::F1 + 4)},
-    {"kf6", Ext(Scan::F1 + 5)},   {"kf7", Ext(Scan::F1 + 6)},       {"kf8", Ext(Scan::F1 + 7)},
-    {"kf9", Ext(Scan::F1 + 8)},   {"kf10", Ext(Scan::F1 + 9)},      {"kf11", Ext(Scan::F11)},
-    {"kf12", Ext(Scan::F12)},
+struct UsualKey {
+  const char* Bytes;
+  KeyEvent Key;
+};
+
+constexpr CapKey kCapKeys[] = {
+    {Cap::kcuu1, Ext(Scan::Up)},     {Cap::kcud1, Ext(Scan::Down)},       {Cap::kcub1, Ext(Scan::Left)},
+    {Cap::kcuf1, Ext(Scan::Right)},  {Cap::khome, Ext(Scan::Home)},       {Cap::kend, Ext(Scan::End)},
+    {Cap::kich1, Ext(Scan::Ins)},    {Cap::kdch1, Ext(Scan::Del)},        {Cap::kpp, Ext(Scan::PgUp)},
+    {Cap::knp, Ext(Scan::PgDn)},     {Cap::kcbt, Ext(Scan::ShiftTab)},    {Cap::kcbt2, Ext(Scan::ShiftTab)},
+    {Cap::kLFT5, Ext(Scan::CtrlLeft)}, {Cap::kRIT5, Ext(Scan::CtrlRight)}, {Cap::kEND5, Ext(Scan::CtrlEnd)},
+    {Cap::kHOM5, Ext(kCtrlHome)},    {Cap::ka1, Ext(Scan::Home)},         {Cap::ka3, Ext(Scan::PgUp)},
+    {Cap::kc1, Ext(Scan::End)},      {Cap::kc3, Ext(Scan::PgDn)},         {Cap::kbs, Ord(8)},
+    {Cap::kent, Ord(13)},            {Cap::kf1, Ext(Scan::F1)},           {Cap::kf2, Ext(Scan::F1 + 1)},
+    {Cap::kf3, Ext(Scan::F1 + 2)},   {Cap::kf4, Ext(Scan::F1 + 3)},       {Cap::kf5, Ext(Scan::F1 + 4)},
+    {Cap::kf6, Ext(Scan::F1 + 5)},   {Cap::kf7, Ext(Scan::F1 + 6)},       {Cap::kf8, Ext(Scan::F1 + 7)},
+    {Cap::kf9, Ext(Scan::F1 + 8)},   {Cap::kf10, Ext(Scan::F1 + 9)},      {Cap::kf11, Ext(Scan::F11)},
+    {Cap::kf12, Ext(Scan::F12)},
 };
 
 // Sequences of the common terminals in both cursor-key modes; the generic
 // CSI reading below covers the modifier variants of most of them.
-constexpr NamedKey kUsualKeys[] = {
+constexpr UsualKey kUsualKeys[] = {
     {"\x1b[A", Ext(Scan::Up)},         {"\x1bOA", Ext(Scan::Up)},
     {"\x1b[B", Ext(Scan::Down)},       {"\x1bOB", Ext(Scan::Down)},
     {"\x1b[C", Ext(Scan::Right)},      {"\x1bOC", Ext(Scan::Right)},
@@ -256,8 +261,8 @@ std::vector<KeySequence> BuildKeyTable(const TerminalCaps& caps) {
     const bool known = std::any_of(table.begin(), table.end(), [&](const KeySequence& k) { return k.Bytes == bytes; });
     if (!known) table.push_back({std::move(bytes), key});
   };
-  for (const NamedKey& k : kCapKeys) add(caps.Get(k.Name), k.Key);
-  for (const NamedKey& k : kUsualKeys) add(k.Name, k.Key);
+  for (const CapKey& k : kCapKeys) add(caps.Get(k.Name), k.Key);
+  for (const UsualKey& k : kUsualKeys) add(k.Bytes, k.Key);
   return table;
 }
 

@@ -1,26 +1,12 @@
 // The only file that includes term.h: its macros (lines, columns, bell...)
 // would clash with ordinary names anywhere else.
-#include "terminal_caps.h"
+#include "terminal/terminal_caps.h"
 
 #include <curses.h>
 #include <term.h>
 
-#include <array>
 
 namespace {
-
-// Everything the backend asks for. Extended names (kLFT5, Ss, BE...) are
-// looked up the same way; terminfo answers them when the entry has them.
-constexpr std::array kStringNames = {
-    "smcup", "rmcup", "smkx",  "rmkx",  "cup",   "hpa",   "vpa",   "cuf",   "cub",   "cuu",
-    "cud",   "cuf1",  "cub1",  "cuu1",  "cud1",  "cr",    "home",  "clear", "el",    "sgr0",
-    "setaf", "setab", "setf",  "setb",  "bold",  "blink", "rev",   "civis", "cnorm", "cvvis",
-    "Ss",    "Se",    "rep",   "bel",   "BE",    "BD",    "PS",    "PE",    "kcuu1", "kcud1",
-    "kcub1", "kcuf1", "khome", "kend",  "kich1", "kdch1", "kpp",   "knp",   "kcbt",  "kbs",
-    "kent",  "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",   "kf7",   "kf8",   "kf9",
-    "kf10",  "kf11",  "kf12",  "kLFT5", "kRIT5", "kEND5", "kHOM5", "kcbt2", "ka1",   "ka3",
-    "kb2",   "kc1",   "kc3",   "ech",   "acsc",  "smacs", "rmacs", "enacs",
-};
 
 std::string WithoutPadding(const char* text) {
   std::string out;
@@ -40,10 +26,10 @@ std::string WithoutPadding(const char* text) {
 
 }  // namespace
 
-const std::string& TerminalCaps::Get(std::string_view name) const {
+const std::string& TerminalCaps::Get(Cap cap) const {
   static const std::string kNone;
-  const auto it = Strings.find(name);
-  return it == Strings.end() ? kNone : it->second;
+  const auto& value = Strings[static_cast<size_t>(cap)];
+  return value ? *value : kNone;
 }
 
 std::optional<TerminalCaps> LoadTerminalCaps(const char* term, int fd) {
@@ -56,10 +42,11 @@ std::optional<TerminalCaps> LoadTerminalCaps(const char* term, int fd) {
   caps.AutoMargins = tigetflag("am") > 0;
   caps.NewlineGlitch = tigetflag("xenl") > 0;
   caps.BackColorErase = tigetflag("bce") > 0;
-  for (const char* name : kStringNames) {
-    const char* value = tigetstr(name);
+  caps.TabWidth = tigetnum("it") > 0 ? tigetnum("it") : 0;
+  for (size_t i = 0; i < kCapCount; ++i) {
+    const char* value = tigetstr(kCapNames[i]);
     if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') continue;
-    caps.Strings.emplace(name, value);
+    caps.Strings[i] = value;
   }
   // The strings are copied; the entry itself is not needed any more.
   del_curterm(set_curterm(previous));
