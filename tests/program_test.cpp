@@ -38,7 +38,7 @@ TEST(ClosingPage, WritesItsLinesWithNineTimedDots) {
   EXPECT_EQ(ConsoleWhereX(), 1);
 }
 
-TEST(WholeRun, UntouchedRunWritesTheFileAndEndsOnAClearedGreyScreen) {
+TEST(ProgramRun, UntouchedRunWritesTheFileAndEndsOnAClearedGreyScreen) {
   ScratchDirectory dir;
   HeadlessConsole console(UntouchedRunKeys());
   std::string report = "stale";
@@ -55,7 +55,7 @@ TEST(WholeRun, UntouchedRunWritesTheFileAndEndsOnAClearedGreyScreen) {
   }
 }
 
-TEST(WholeRun, RunsManyTimesInOneProcessFromTheSameStart) {
+TEST(ProgramRun, RunsManyTimesInOneProcessFromTheSameStart) {
   ScratchDirectory dir;
   std::string first;
   for (int run = 0; run < 3; ++run) {
@@ -68,7 +68,7 @@ TEST(WholeRun, RunsManyTimesInOneProcessFromTheSameStart) {
   }
 }
 
-TEST(WholeRun, CtrlBreakInAFormStopsWith255AndWritesNoFile) {
+TEST(ProgramRun, CtrlBreakInAFormStopsWith255AndWritesNoFile) {
   ScratchDirectory dir;
   HeadlessConsole console({"Enter", "Enter", "a", "Ctrl-C", "Enter"});
   std::string report;

@@ -2,14 +2,13 @@
 // the quiet time after the last byte given instead of measured.
 #include "terminal/terminal_keys.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "console/key_names.h"
+#include "support/terminal_caps_for.h"
 
 namespace {
 
@@ -56,14 +55,6 @@ std::string DecodeSettled(KeyDecoder& decoder, std::string_view bytes) {
     keys.push_back(step.Key);
   }
   return Describe(keys);
-}
-
-TerminalCaps CapsFor(const char* term) {
-  const int fd = open("/dev/null", O_WRONLY);
-  auto caps = LoadTerminalCaps(term, fd);
-  close(fd);
-  if (!caps) ADD_FAILURE() << "no terminfo entry for " << term;
-  return caps.value_or(TerminalCaps{});
 }
 
 // What the keys of each terminal really send (in keypad-transmit mode, which

@@ -3,9 +3,7 @@
 // A small emulator of the xterm family of sequences plays the terminal.
 #include "terminal/terminal_output.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -13,16 +11,9 @@
 #include <vector>
 
 #include "support/terminal_emulator.h"
+#include "support/terminal_caps_for.h"
 
 namespace {
-
-TerminalCaps CapsFor(const char* term) {
-  const int fd = open("/dev/null", O_WRONLY);
-  auto caps = LoadTerminalCaps(term, fd);
-  close(fd);
-  if (!caps) ADD_FAILURE() << "no terminfo entry for " << term;
-  return caps.value_or(TerminalCaps{});
-}
 
 struct Screen {
   ScreenCell Cells[ScreenCellCount];
