@@ -2,6 +2,8 @@
 // the keyboard: the terminal for people, a script for tests.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 
 #include "console.h"
@@ -23,4 +25,12 @@ class ConsoleBackend {
   virtual bool KeyWaiting() = 0;
   virtual void Pause(int ms) = 0;
   virtual void Bell() = 0;
+  // Blocks without spinning until fd (a file the program writes, such as a
+  // FIFO whose reader is slow) can take more bytes. A terminal backend keeps
+  // serving the keyboard meanwhile, so Ctrl-Break and a hangup still stop
+  // the program.
+  virtual void WaitWritable(int fd) {
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, -1);
+  }
 };

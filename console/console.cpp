@@ -153,6 +153,13 @@ void ConsolePause(int ms) {
   CheckBreak();
 }
 
+void ConsoleWaitWritable(int fd) {
+  CheckBreak();
+  ConsoleFlush();
+  if (Console.Backend) Console.Backend->WaitWritable(fd);
+  CheckBreak();
+}
+
 void ConsoleSetCursorType(uint8_t start, uint8_t end) { Console.Cursor = {start, end}; }
 
 void ConsoleFlush() {

@@ -87,5 +87,8 @@ void ConsolePause(int ms);
 void ConsoleSetCursorType(uint8_t start, uint8_t end);
 // Sends the cells to the backend now; reads and pauses do this themselves.
 void ConsoleFlush();
+// Waits until fd can be written again (after EAGAIN); Ctrl-Break typed
+// meanwhile stops the program as at a key read.
+void ConsoleWaitWritable(int fd);
 // Called by a backend when Ctrl-Break is typed outside a key read.
 void ConsoleRequestBreak();

@@ -1,0 +1,18 @@
+// What a terminal answers to the queries sent at start-up, as the key
+// decoder finds it among the keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TerminalReply {
+  enum class Kind {
+    Version,              // XTVERSION: DCS > | text ST
+    PrimaryAttributes,    // DA1: CSI ? Ps ; ... c (every terminal answers; the end marker)
+    SecondaryAttributes,  // DA2: CSI > Pp ; Pv ; Pc c
+    Mode,                 // DECRPM: CSI ? Pd ; Ps $ y
+  };
+  Kind What = Kind::PrimaryAttributes;
+  std::string Text;         // Version: the text between "DCS >|" and ST, e.g. "tmux 3.3a"
+  std::vector<int> Params;  // the numbers; for Mode {mode, state}
+};
