@@ -18,7 +18,7 @@
 
 #include "app/program.h"
 #include "console/headless.h"
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 #include "screen_floor.h"
 
 namespace {

@@ -1,0 +1,349 @@
+#include "pty_session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+PtySession::PtySession(const PtyOptions& options) : options_(options) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.Rows);
+  size.ws_col = static_cast<unsigned short>(options.Columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    master_ = slave_ = -1;
+    return;
+  }
+  if (options.StandardOutput == PtyOptions::Output::SecondTerminal &&
+      openpty(&outMaster_, &outSlave_, nullptr, nullptr, &size) != 0)
+    outMaster_ = outSlave_ = -1;
+  if (options.StandardOutput == PtyOptions::Output::Pipe) {
+    int out[2];
+    if (pipe(out) == 0) {
+      outMaster_ = out[0];
+      outSlave_ = out[1];
+    }
+  }
+  // None of these may reach the program: it starts with 0, 1 and 2 only.
+  for (int fd : {master_, slave_, outMaster_, outSlave_})
+    if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+PtySession::PtySession(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                       const std::string& term, const std::string& lang)
+    : PtySession(PtyOptions{.WorkingDirectory = workingDirectory, .Term = term, .Lang = lang}) {
+  if (master_ < 0) throw std::runtime_error("openpty failed");
+  if (!Start(argv)) throw std::runtime_error("fork failed");
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exited_) Finish(500);
+  for (int fd : {master_, slave_, outMaster_, outSlave_})
+    if (fd >= 0) close(fd);
+}
+
+bool PtySession::Start(const std::vector<std::string>& argv) {
+  const bool secondOutput = options_.StandardOutput != PtyOptions::Output::Terminal;
+  if (master_ < 0 || pid_ > 0 || argv.empty() || (secondOutput && outSlave_ < 0)) return false;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  started_ = Clock::now();
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    setsid();
+    if (options_.ControllingTerminal) ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(secondOutput ? outSlave_ : slave_, 1);
+    dup2(slave_, 2);
+    if (chdir(options_.WorkingDirectory.c_str()) != 0) _exit(126);
+    setenv("TERM", options_.Term.c_str(), 1);
+    setenv("LANG", options_.Lang.c_str(), 1);
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "TMUX", "STY", "ESCDELAY"})
+      unsetenv(name);
+    for (const PtyOptions::Limit& limit : options_.Limits) {
+      const rlimit value{limit.Value, limit.Value};
+      if (setrlimit(static_cast<__rlimit_resource_t>(limit.Resource), &value) != 0) _exit(125);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  // The child holds the only other ends now: once it is gone, reading the
+  // terminal says so (unless this side keeps the slave for its modes).
+  if (outSlave_ >= 0) close(outSlave_);
+  outSlave_ = -1;
+  if (!options_.KeepTerminal) {
+    close(slave_);
+    slave_ = -1;
+  }
+  return true;
+}
+
+void PtySession::Track(std::string_view bytes) {
+  // xterm's cursor keys follow DECCKM: ESC [ ? 1 h selects the SS3 forms
+  // that terminfo's smkx asks for, ESC [ ? 1 l the CSI ones.
+  tail_.append(bytes);
+  for (size_t at = 0;;) {
+    const size_t set = tail_.find("\x1b[?1h", at);
+    const size_t reset = tail_.find("\x1b[?1l", at);
+    if (set == std::string::npos && reset == std::string::npos) break;
+    if (set < reset) {
+      applicationCursorKeys_ = true;
+      at = set + 1;
+    } else {
+      applicationCursorKeys_ = false;
+      at = reset + 1;
+    }
+  }
+  if (tail_.size() > 8) tail_.erase(0, tail_.size() - 8);
+}
+
+bool PtySession::Drain(int timeoutMs, std::string* step, bool* closed) {
+  pollfd fds[2] = {{holdOutput_ ? -1 : master_, POLLIN, 0}, {outMaster_, POLLIN, 0}};
+  if (fds[0].fd < 0 && fds[1].fd < 0) {
+    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return false;
+  }
+  const int ready = poll(fds, 2, timeoutMs);
+  if (ready <= 0) return false;
+  bool any = false;
+  char buf[65536];
+  for (const pollfd& fd : fds) {
+    if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = read(fd.fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      // EIO on the terminal: every slave descriptor is closed, so the child
+      // is gone. The second output just ended.
+      if (fd.fd == master_ && closed != nullptr) *closed = true;
+      if (fd.fd == outMaster_) {
+        close(outMaster_);
+        outMaster_ = -1;
+      }
+      continue;
+    }
+    const std::string_view bytes(buf, static_cast<size_t>(n));
+    if (fd.fd == master_) {
+      output_.append(bytes);
+      Track(bytes);
+    } else {
+      secondOutput_.append(bytes);
+    }
+    if (step != nullptr) step->append(bytes);
+    any = true;
+  }
+  return any;
+}
+
+StepOutput PtySession::Read(Clock::time_point from, const Settle& settle) {
+  StepOutput out;
+  if (master_ < 0 || exited_) {
+    out.Exited = true;
+    return out;
+  }
+  Clock::time_point last = from;
+  for (;;) {
+    const auto now = Clock::now();
+    int waitMs;
+    if (out.FirstByteMs < 0) {
+      waitMs = settle.FirstByteCapMs - static_cast<int>(MsBetween(from, now));
+    } else {
+      waitMs = std::min(settle.QuietMs - static_cast<int>(MsBetween(last, now)),
+                        settle.TotalCapMs - static_cast<int>(MsBetween(from, now)));
+    }
+    if (waitMs <= 0) break;
+    bool closed = false;
+    const bool any = Drain(waitMs, &out.Bytes, &closed);
+    if (closed) {
+      out.Exited = true;
+      break;
+    }
+    if (!any) {
+      // Quiet for the whole wait, or only the end of the second output.
+      if (Clock::now() - now >= std::chrono::milliseconds(waitMs)) break;
+      continue;
+    }
+    last = Clock::now();
+    if (out.FirstByteMs < 0) out.FirstByteMs = MsBetween(from, last);
+  }
+  if (out.Exited) Finish();
+  return out;
+}
+
+StepOutput PtySession::WaitForFirstFrame(const Settle& settle) {
+  Settle first = settle;
+  first.FirstByteCapMs = std::max(first.FirstByteCapMs, 5000);
+  return Read(started_, first);
+}
+
+std::string PtySession::KeyBytes(std::string_view key) const {
+  struct Named {
+    std::string_view Name, Normal, Application;
+  };
+  static constexpr Named kKeys[] = {
+      {"Enter", "\r", "\r"},          {"Esc", "\x1b", "\x1b"},
+      {"Backspace", "\x7f", "\x7f"},  {"Tab", "\t", "\t"},
+      {"Space", " ", " "},            {"Ctrl-C", "\x03", "\x03"},
+      {"Up", "\x1b[A", "\x1bOA"},     {"Down", "\x1b[B", "\x1bOB"},
+      {"Right", "\x1b[C", "\x1bOC"},  {"Left", "\x1b[D", "\x1bOD"},
+      {"Home", "\x1b[H", "\x1bOH"},   {"End", "\x1b[F", "\x1bOF"},
+      {"Del", "\x1b[3~", "\x1b[3~"},  {"Ins", "\x1b[2~", "\x1b[2~"},
+  };
+  if (key.size() == 1) return std::string(key);
+  for (const auto& k : kKeys)
+    if (k.Name == key) return std::string(applicationCursorKeys_ ? k.Application : k.Normal);
+  throw std::invalid_argument("no xterm bytes for key '" + std::string(key) + "'");
+}
+
+bool PtySession::Send(std::string_view bytes) {
+  if (exited_ || master_ < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+StepOutput PtySession::Type(std::string_view key, const Settle& settle) {
+  StepOutput gone;
+  gone.Exited = true;
+  if (exited_ || master_ < 0) return gone;
+  const std::string bytes = KeyBytes(key);
+  const auto sent = Clock::now();
+  if (!Send(bytes)) return gone;
+  return Read(sent, settle);
+}
+
+StepOutput PtySession::Collect(int ms) {
+  const bool held = holdOutput_;
+  holdOutput_ = false;
+  StepOutput out = Read(Clock::now(), {.FirstByteCapMs = ms, .QuietMs = ms, .TotalCapMs = ms});
+  holdOutput_ = held;
+  return out;
+}
+
+void PtySession::Reap(int status) {
+  exited_ = true;
+  ended_ = Clock::now();
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool PtySession::Running() {
+  if (exited_) return false;
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (wait4(pid_, &status, WNOHANG, &usage_) != pid_) return true;
+  Reap(status);
+  return false;
+}
+
+double PtySession::CpuSeconds() const {
+  if (exited_) {
+    return static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
+           static_cast<double>(usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
+  }
+  // schedstat counts nanoseconds on the CPU per thread; stat only ticks.
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+  double seconds = 0;
+  bool any = false;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+      long long ns = 0;
+      if (in >> ns) {
+        seconds += static_cast<double>(ns) / 1e9;
+        any = true;
+      }
+    }
+    closedir(dir);
+  }
+  if (any) return seconds;
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 1; i <= 15 && stat >> field; ++i) {
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void PtySession::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+void PtySession::CloseOutput() {
+  if (outMaster_ >= 0) close(outMaster_);
+  outMaster_ = -1;
+}
+
+void PtySession::Signal(int sig) {
+  if (pid_ > 0 && !exited_) kill(pid_, sig);
+}
+
+int PtySession::Finish(int waitMs) {
+  if (pid_ <= 0) return status_;
+  holdOutput_ = false;
+  const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+  while (Running()) {
+    if (Clock::now() >= until) {
+      // Killed, it still reports what CPU it burnt while it hung.
+      kill(pid_, SIGKILL);
+      int status = 0;
+      wait4(pid_, &status, 0, &usage_);
+      Reap(status);
+      killed_ = true;
+      break;
+    }
+    // A program blocked writing to the terminal must be able to finish.
+    bool closed = false;
+    if (!Drain(0, nullptr, &closed)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  // What it wrote last may still wait in the terminal.
+  bool closed = false;
+  while (Drain(0, nullptr, &closed) && !closed) {
+  }
+  return status_;
+}
+
+std::string PtySession::SttyState() const {
+  // The master answers for the terminal's modes as well while it is open.
+  const int fd = slave_ >= 0 ? slave_ : master_;
+  if (fd < 0) return "no terminal";
+  int out[2];
+  if (pipe(out) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 0);
+    dup2(out[1], 1);
+    close(out[0]);
+    execlp("stty", "stty", "-g", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
