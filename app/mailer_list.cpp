@@ -5,6 +5,7 @@
 #include "applicant.h"
 #include "banner.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "row_form.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/popup.h"
@@ -82,7 +83,7 @@ void ChooseMailer() {
     WriteListRow(current, 15, 1);
 
     const uint8_t key = ConsoleReadKey();
-    if (key == 0) {
+    if (key == Key::ExtendedPrefix) {
       const uint8_t scan = ConsoleReadKey();
       if (IsBarMove(scan)) {
         WriteListRow(current, 7, 0);
@@ -90,8 +91,8 @@ void ChooseMailer() {
       }
       continue;
     }
-    if (key == 27) break;
-    if (key != 13) continue;
+    if (key == Key::Esc) break;
+    if (key != Key::Enter) continue;
     if (current == UnlistedRow)
       PromptInPopup("Please enter mailer type and version?", Applicant.Mailer);
     else

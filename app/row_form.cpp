@@ -5,7 +5,7 @@
 
 #include "banner.h"
 #include "console/console.h"
-#include "console/key_names.h"
+#include "console/keys.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/popup.h"
 #include "toolkit/settings.h"
@@ -126,7 +126,7 @@ void RunRowForm(const RowFormSpec& form) {
     WriteLabel(row, current, 15, 1);
 
     const uint8_t key = ConsoleReadKey();
-    if (key == 0) {
+    if (key == Key::ExtendedPrefix) {
       const uint8_t scan = ConsoleReadKey();
       if (IsBarMove(scan)) {
         WriteLabel(row, current, 7, 0);
@@ -134,8 +134,8 @@ void RunRowForm(const RowFormSpec& form) {
       }
       continue;
     }
-    if (key == 27) break;
-    if (key != 13) continue;
+    if (key == Key::Esc) break;
+    if (key != Key::Enter) continue;
     if (!row.Field) break;
     EditRow(row, current);
   }

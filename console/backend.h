@@ -7,12 +7,7 @@
 #include <cstdint>
 
 #include "console.h"
-
-struct KeyEvent {
-  enum class Kind { Ordinary, Extended, Break };
-  Kind What = Kind::Ordinary;
-  uint8_t Code = 0;  // the character, or the scan code of an extended key
-};
+#include "keys.h"
 
 class ConsoleBackend {
  public:

@@ -9,14 +9,11 @@ struct NamedKey {
   KeyEvent Key;
 };
 
-constexpr KeyEvent Ord(uint8_t c) { return {KeyEvent::Kind::Ordinary, c}; }
-constexpr KeyEvent Ext(uint8_t s) { return {KeyEvent::Kind::Extended, s}; }
-
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", Ord(13)},         {"Esc", Ord(27)},
-    {"Backspace", Ord(8)},      {"Tab", Ord(9)},
-    {"Space", Ord(' ')},        {"Ctrl-P", Ord(16)},
-    {"Ctrl-C", {KeyEvent::Kind::Break, 0}},
+    {"Enter", Ord(Key::Enter)},         {"Esc", Ord(Key::Esc)},
+    {"Backspace", Ord(Key::Backspace)}, {"Tab", Ord(Key::Tab)},
+    {"Space", Ord(Key::Space)},         {"Ctrl-P", Ord(Key::CtrlP)},
+    {"Ctrl-C", BreakKey()},
     {"Home", Ext(Scan::Home)},  {"Up", Ext(Scan::Up)},
     {"PgUp", Ext(Scan::PgUp)},  {"Left", Ext(Scan::Left)},
     {"Right", Ext(Scan::Right)}, {"End", Ext(Scan::End)},
@@ -25,9 +22,10 @@ constexpr NamedKey kNamedKeys[] = {
     {"Ctrl-Left", Ext(Scan::CtrlLeft)}, {"Ctrl-Right", Ext(Scan::CtrlRight)},
     {"Ctrl-End", Ext(Scan::CtrlEnd)},   {"Shift-Tab", Ext(Scan::ShiftTab)},
     {"Shift-F6", Ext(Scan::ShiftF6)},
-    {"F1", Ext(59)},  {"F2", Ext(60)}, {"F3", Ext(61)}, {"F4", Ext(62)},
-    {"F5", Ext(63)},  {"F6", Ext(64)}, {"F7", Ext(65)}, {"F8", Ext(66)},
-    {"F9", Ext(67)},  {"F10", Ext(68)}, {"F11", Ext(Scan::F11)}, {"F12", Ext(Scan::F12)},
+    {"F1", Ext(Scan::F1)},     {"F2", Ext(Scan::F1 + 1)}, {"F3", Ext(Scan::F1 + 2)},
+    {"F4", Ext(Scan::F1 + 3)}, {"F5", Ext(Scan::F1 + 4)}, {"F6", Ext(Scan::F1 + 5)},
+    {"F7", Ext(Scan::F1 + 6)}, {"F8", Ext(Scan::F1 + 7)}, {"F9", Ext(Scan::F1 + 8)},
+    {"F10", Ext(Scan::F1 + 9)}, {"F11", Ext(Scan::F11)},  {"F12", Ext(Scan::F12)},
 };
 
 std::optional<int> Number(std::string_view digits) {

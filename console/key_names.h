@@ -5,29 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "backend.h"
-
-// PC scan codes of the extended keys the system knows.
-namespace Scan {
-constexpr uint8_t ShiftTab = 15;
-constexpr uint8_t F1 = 59;  // F1..F10 are 59..68
-constexpr uint8_t Home = 71;
-constexpr uint8_t Up = 72;
-constexpr uint8_t PgUp = 73;
-constexpr uint8_t Left = 75;
-constexpr uint8_t Right = 77;
-constexpr uint8_t End = 79;
-constexpr uint8_t Down = 80;
-constexpr uint8_t PgDn = 81;
-constexpr uint8_t Ins = 82;
-constexpr uint8_t Del = 83;
-constexpr uint8_t ShiftF6 = 89;
-constexpr uint8_t CtrlLeft = 115;
-constexpr uint8_t CtrlRight = 116;
-constexpr uint8_t CtrlEnd = 117;
-constexpr uint8_t F11 = 133;
-constexpr uint8_t F12 = 134;
-}  // namespace Scan
+#include "keys.h"
 
 // A single byte names itself; otherwise one of: Enter Esc Backspace Tab Space
 // Ctrl-P Ctrl-C (the break), Home Up PgUp Left Right End Down PgDn Ins Del

@@ -12,9 +12,6 @@ namespace {
 
 using Kind = KeyEvent::Kind;
 
-constexpr KeyEvent Ext(uint8_t scan) { return {Kind::Extended, scan}; }
-constexpr KeyEvent Ord(uint8_t code) { return {Kind::Ordinary, code}; }
-
 // PC codes of keys the toolkit has no name for; a PC keyboard delivers them,
 // so the terminal does too and the program ignores what it does not use.
 constexpr uint8_t kCtrlPgDn = 118;

@@ -8,20 +8,11 @@
 #include "color_prompt.h"
 #include "color_text.h"
 #include "console/console.h"
-#include "console/key_names.h"
+#include "console/keys.h"
 #include "cursor.h"
 #include "settings.h"
 
 namespace {
-
-namespace Key {
-constexpr uint8_t ExtendedPrefix = 0;
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t Enter = 13;
-constexpr uint8_t CtrlP = 16;
-constexpr uint8_t Esc = 27;
-constexpr uint8_t FirstPrintable = 32;
-}  // namespace Key
 
 struct Edit {
   FieldView View;

@@ -33,7 +33,6 @@ constexpr std::array<FrameChars, 9> FrameTable = {{
     {Cp(213), Cp(184), Cp(212), Cp(190), Cp(205), Cp(179)},
 }};
 
-constexpr uint8_t ShadowAttr = 8;
 constexpr char TitleOpen = Cp(181);
 constexpr char TitleClose = Cp(198);
 constexpr char CloseBox = Cp(254);

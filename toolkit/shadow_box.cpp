@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t ShadowAttr = 8;
 constexpr int CaptionColour = 8;
 constexpr int FinalColour = 7;
 

@@ -13,6 +13,8 @@ using SaveBuffer = std::array<uint8_t, 4004>;
 void DetectVideo();
 // The screen's 4,000 bytes, row by row: character then attribute.
 uint8_t* VideoMemory();
+// Dark grey on black: a shadow keeps the cell's character and darkens it.
+constexpr uint8_t ShadowAttr = 8;
 // Writes one attribute byte straight into the cell (shadows).
 void SetCellAttribute(int column, int row, uint8_t attr);
 void SaveRegion(SaveBuffer& buffer, int left, int top, int right, int bottom);

@@ -3,12 +3,10 @@
 #include "yes_no.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "settings.h"
 
 namespace {
-
-constexpr uint8_t Enter = 13;
-constexpr uint8_t Esc = 27;
 
 uint8_t UpCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
@@ -17,7 +15,7 @@ uint8_t UpCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c
 uint8_t ReadAnswerKey() {
   for (;;) {
     const uint8_t key = UpCase(ConsoleReadKey());
-    if (key == 'Y' || key == 'N' || key == Enter || key == Esc) return key;
+    if (key == 'Y' || key == 'N' || key == Key::Enter || key == Key::Esc) return key;
   }
 }
 
@@ -39,7 +37,7 @@ bool ReadYesNo() {
     case 'N':
       if (defaultYes) ReplaceYesWithNo();
       return false;
-    case Enter:
+    case Key::Enter:
       return defaultYes;
     default:
       ToolkitSettings.YesNoEscaped = true;

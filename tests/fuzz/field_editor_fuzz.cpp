@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "console/key_names.h"
+#include "console/keys.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/settings.h"
 
@@ -88,14 +88,14 @@ KeyEvent RandomKey(Bytes& in) {
                                        Scan::Down, Scan::Ins, Scan::Del,  Scan::CtrlLeft,
                                        Scan::CtrlRight, Scan::CtrlEnd, Scan::F1, Scan::PgUp};
   const uint8_t b = in.Next();
-  if (b < 96) return {KeyEvent::Kind::Ordinary, static_cast<uint8_t>(b + 32)};
-  if (b < 160) return {KeyEvent::Kind::Extended, kScans[b % std::size(kScans)]};
-  if (b < 176) return {KeyEvent::Kind::Ordinary, 8};
-  if (b < 184) return {KeyEvent::Kind::Ordinary, 16};
-  if (b < 188) return {KeyEvent::Kind::Ordinary, 27};
-  if (b < 192) return {KeyEvent::Kind::Ordinary, 13};
-  if (b < 224) return {KeyEvent::Kind::Ordinary, static_cast<uint8_t>(in.Next())};
-  return {KeyEvent::Kind::Extended, in.Next()};
+  if (b < 96) return Ord(static_cast<uint8_t>(b + 32));
+  if (b < 160) return Ext(kScans[b % std::size(kScans)]);
+  if (b < 176) return Ord(Key::Backspace);
+  if (b < 184) return Ord(Key::CtrlP);
+  if (b < 188) return Ord(Key::Esc);
+  if (b < 192) return Ord(Key::Enter);
+  if (b < 224) return Ord(in.Next());
+  return Ext(in.Next());
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (key.What == KeyEvent::Kind::Break) continue;
     console.AddKey(key);
   }
-  for (int i = 0; i < 40; ++i) console.AddKey({KeyEvent::Kind::Ordinary, 13});
+  for (int i = 0; i < 40; ++i) console.AddKey(Ord(Key::Enter));
   ConsoleGoto(column, row);
   EditField(static_cast<uint8_t>(column), static_cast<uint8_t>(row), text, static_cast<uint8_t>(width));
   Require(text.size() <= 255);
