@@ -25,7 +25,9 @@
 
 #include "console/run_error.h"
 #include "terminal/terminal_caps.h"
+#include "terminal/terminal_identity.h"
 #include "terminal/terminal_keys.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/terminal_output.h"
 
 namespace {
@@ -36,10 +38,6 @@ constexpr ErrorPlace kWritePlace{0x0003, 0x0024};
 constexpr ErrorPlace kReadPlace{0x0003, 0x0035};
 
 constexpr uint8_t kCtrlZ = 26;
-// The DEC private mode for bracketed paste, for terminals whose terminfo
-// entry does not name it; those that lack it ignore it.
-constexpr const char* kPasteOn = "\x1b[?2004h";
-constexpr const char* kPasteOff = "\x1b[?2004l";
 
 using Clock = std::chrono::steady_clock;
 
@@ -167,44 +165,9 @@ int MsSince(Clock::time_point t) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
-bool IsUtf8Name(const char* name) {
-  if (name == nullptr) return false;
-  const std::string text(name);
-  for (const char* spelling : {"UTF-8", "utf-8", "UTF8", "utf8"})
-    if (text.find(spelling) != std::string::npos) return true;
-  return false;
-}
-
-// Whether the user's locale takes UTF-8. The program itself stays in the C
-// locale; a locale named in the environment but not installed still counts
-// by its name.
-bool LocaleIsUtf8() {
-  const char* current = setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current ? current : "C";
-  bool utf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  } else {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
-      if (value == nullptr || *value == '\0') continue;
-      utf8 = IsUtf8Name(value);
-      break;
-    }
-  }
-  setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
-
-// Multiplexers read what the program sends whatever TERM says: tmux before
-// 3.5 repeats only ASCII glyphs, screen repeats none.
-WriterOptions OptionsForHere() {
-  WriterOptions options;
-  options.Unicode = LocaleIsUtf8();
-  if (std::getenv("TMUX") != nullptr) options.Repeat = WriterOptions::Repeats::Ascii;
-  if (std::getenv("STY") != nullptr) options.Repeat = WriterOptions::Repeats::None;
-  return options;
+// Until the terminal has answered the start-up queries, the conservative set.
+WriterOptions OptionsForHere(const TerminalCaps& caps) {
+  return ChooseWriterOptions(caps, TerminalIdentity{}, EnvironmentHere());
 }
 
 }  // namespace
@@ -228,7 +191,7 @@ struct TerminalConsole::State {
 
   State(TerminalCaps caps, int columns)
       : Caps(std::move(caps)),
-        Options(OptionsForHere()),
+        Options(OptionsForHere(Caps)),
         Writer(Caps, columns, Options),
         Decoder(BuildKeyTable(Caps), Caps.Has(Cap::PS) ? Caps.Get(Cap::PS) : "\x1b[200~",
                 Caps.Has(Cap::PE) ? Caps.Get(Cap::PE) : "\x1b[201~") {}
@@ -414,13 +377,8 @@ TerminalConsole::TerminalConsole() {
   g_wakeRead = wake[0];
   g_wakeWrite = wake[1];
 
-  s.Setup = ExpandCap(c.Get(Cap::smcup)) + ExpandCap(c.Get(Cap::smkx)) + (c.Has(Cap::BE) ? ExpandCap(c.Get(Cap::BE)) : kPasteOn);
-  // The line-drawing set must be made reachable before smacs means anything.
-  if (!s.Options.Unicode) s.Setup += ExpandCap(c.Get(Cap::enacs));
-  std::string restore = ExpandCap(c.Get(Cap::sgr0)) + ExpandCap(c.Get(Cap::cnorm));
-  if (!s.Options.Unicode) restore += ExpandCap(c.Get(Cap::rmacs));
-  if (c.Has(Cap::Ss)) restore += c.Has(Cap::Se) ? ExpandCap(c.Get(Cap::Se)) : ExpandCap(c.Get(Cap::Ss), 0);
-  restore += (c.Has(Cap::BD) ? ExpandCap(c.Get(Cap::BD)) : kPasteOff) + ExpandCap(c.Get(Cap::rmkx)) + ExpandCap(c.Get(Cap::rmcup));
+  s.Setup = SetupBytes(c, s.Options);
+  const std::string restore = RestoreBytes(c, s.Options);
   g_restoreLength = std::min(restore.size(), g_restoreBytes.size());
   std::memcpy(g_restoreBytes.data(), restore.data(), g_restoreLength);
 

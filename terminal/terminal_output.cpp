@@ -24,6 +24,11 @@ constexpr int kShapeInsert = 1;
 // DECSCUSR shapes: blinking underline like the PC cursor, a bar for insert.
 constexpr int kDecscusrUnderline = 3;
 constexpr int kDecscusrBar = 5;
+// Ss as xterm's entry has it, for terminals that obey it without saying so.
+constexpr const char* kDecscusr = "\x1b[%p1%d q";
+// Synchronized output: the terminal holds the screen from begin to end.
+constexpr const char* kSyncBegin = "\x1b[?2026h";
+constexpr const char* kSyncEnd = "\x1b[?2026l";
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -141,25 +146,35 @@ TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
 }
 
 ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
-    : caps_(caps),
-      mode_(ColorModeFor(caps)),
-      terminalColumns_(terminalColumns),
-      unicode_(options.Unicode),
-      repeat_(caps.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None) {
-  for (int code = 0; code < 256; ++code) {
-    glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps);
-    pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
+    : caps_(caps), mode_(ColorModeFor(caps)), terminalColumns_(terminalColumns) {
+  for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
+  unicode_ = !options.Unicode;  // so that the glyphs are made
+  SetOptions(options);
+  Invalidate();
+}
+
+void ScreenWriter::SetOptions(const WriterOptions& options) {
+  if (options.Unicode != unicode_) {
+    unicode_ = options.Unicode;
+    for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
+    Invalidate();
   }
+  repeat_ = caps_.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None;
   // rep names its glyph as one byte (%c); where that byte comes first and
   // the rest repeats "the preceding character", a glyph of several UTF-8
   // bytes can take its place.
+  repeatAny_ = false;
   if (repeat_ != WriterOptions::Repeats::None) {
-    const std::string a = ExpandCap(caps.Get(Cap::rep), 'A', 7);
-    const std::string b = ExpandCap(caps.Get(Cap::rep), 'B', 7);
+    const std::string a = ExpandCap(caps_.Get(Cap::rep), 'A', 7);
+    const std::string b = ExpandCap(caps_.Get(Cap::rep), 'B', 7);
     repeatAny_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1) &&
                  a.find('A', 1) == std::string::npos;
   }
-  Invalidate();
+  const std::string shape = caps_.Has(Cap::Ss) ? caps_.Get(Cap::Ss) : options.Decscusr ? kDecscusr : "";
+  // The shape the terminal shows was set through the old way, if at all.
+  if (shape != shapeCap_) cursorShape_ = -1;
+  shapeCap_ = shape;
+  synchronized_ = options.Synchronized;
 }
 
 void ScreenWriter::Invalidate() {
@@ -181,6 +196,7 @@ bool ScreenWriter::Same(const Look& a, const Look& b) {
 
 std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
+  changes_ = 0;
   if (cursor.Hidden && cursorVisible_ != 0) {
     out += ExpandCap(caps_.Get(Cap::civis));
     cursorVisible_ = 0;
@@ -204,6 +220,7 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
       SetPen(out, Pen{-1, best - 1});
     }
     out += ExpandCap(caps_.Get(Cap::clear));
+    ++changes_;
     shown_.fill(Look{U' ', ' ', Pen{-1, caps_.BackColorErase ? pen_.Bg : -1}});
     at_ = {1, 1};
   }
@@ -220,6 +237,9 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
     }
   }
   UpdateCursor(out, cursor);
+  // A single change goes out in one write and cannot be seen half done;
+  // the begin and end would only double its cost.
+  if (synchronized_ && changes_ > 1) out = kSyncBegin + out + kSyncEnd;
   return out;
 }
 
@@ -403,6 +423,7 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
   while (column + length <= ScreenColumns && Same(LookOf(cells[index + length]), look)) ++length;
   while (length > 1 && Same(shown_[index + length - 1], look)) --length;
   const Position start{row, column};
+  ++changes_;
   const TerminalGlyph& glyph = glyphs_[look.Code];
   const bool blank = IsBlank(look.Shows);
   const Pen ink = blank ? BlankPen(look.Ink) : look.Ink;
@@ -458,12 +479,12 @@ void ScreenWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
     out += ExpandCap(caps_.Get(Cap::cnorm));
     cursorVisible_ = 1;
     // cnorm may reset the shape too (xterm stops the blinking).
-    cursorShape_ = caps_.Has(Cap::Ss) ? -1 : kShapeNormal;
+    cursorShape_ = shapeCap_.empty() ? kShapeNormal : -1;
   }
   const int shape = cursor.Insert ? kShapeInsert : kShapeNormal;
   if (shape == cursorShape_) return;
-  if (caps_.Has(Cap::Ss)) {
-    out += ExpandCap(caps_.Get(Cap::Ss), shape == kShapeInsert ? kDecscusrBar : kDecscusrUnderline);
+  if (!shapeCap_.empty()) {
+    out += ExpandCap(shapeCap_, shape == kShapeInsert ? kDecscusrBar : kDecscusrUnderline);
   } else if (shape == kShapeInsert) {
     out += ExpandCap(caps_.Get(Cap::cvvis));
   } else {

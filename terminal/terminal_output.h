@@ -50,6 +50,12 @@ struct WriterOptions {
   // rep as terminfo has it; many terminals repeat only an ASCII glyph and
   // some multiplexers none at all, whatever TERM says.
   enum class Repeats { Any, Ascii, None } Repeat = Repeats::Any;
+  // The cursor shape through DECSCUSR (CSI Ps SP q) where terminfo has no
+  // Ss but the terminal is known to obey it.
+  bool Decscusr = false;
+  // Each frame between the begin and end of synchronized output (private
+  // mode 2026), so that the terminal never shows it half drawn.
+  bool Synchronized = false;
 };
 
 class ScreenWriter {
@@ -60,6 +66,9 @@ class ScreenWriter {
   // next frame clears it and draws everything.
   void Invalidate();
   void SetTerminalColumns(int columns) { terminalColumns_ = columns; }
+  // New options mid-run, once the terminal has said who it is. What the
+  // terminal shows stays valid unless the glyphs themselves change.
+  void SetOptions(const WriterOptions& options);
   // The bytes that bring the terminal from what it shows to this frame.
   std::string Frame(const ScreenCell* cells, const CursorView& cursor);
 
@@ -99,6 +108,9 @@ class ScreenWriter {
   bool unicode_;
   WriterOptions::Repeats repeat_;
   bool repeatAny_ = false;  // rep's first parameter is just the glyph itself
+  std::string shapeCap_;    // Ss, or DECSCUSR where the terminal obeys it
+  bool synchronized_ = false;
+  int changes_ = 0;  // runs drawn or erased in this frame
   std::array<TerminalGlyph, 256> glyphs_;
   std::array<Pen, 256> pens_;
   std::array<Look, ScreenCellCount> shown_;

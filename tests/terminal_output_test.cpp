@@ -347,3 +347,38 @@ TEST(PenFor, DosColoursOnEachKindOfTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Options learnt from the terminal's answers take effect on the next frame,
+// without redrawing what it shows already.
+TEST(ScreenWriter, OptionsChangeMidRun) {
+  using Repeats = WriterOptions::Repeats;
+  const TerminalCaps caps = CapsFor("rxvt-unicode-256color");
+  ScreenWriter writer(caps, ScreenColumns, {true, Repeats::Ascii});
+  TerminalEmulator emulator(caps.BackColorErase, caps.Get(Cap::acsc));
+  Screen screen;
+  screen.Write(1, 1, std::string(80, '\xB0'), 0x07);
+  screen.Cursor = {5, 5, false, true};
+  emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
+  EXPECT_EQ(emulator.CursorStyle, 0) << "no Ss, no DECSCUSR yet";
+
+  WriterOptions known{true, Repeats::Ascii};
+  known.Decscusr = true;
+  known.Synchronized = true;
+  writer.SetOptions(known);
+  std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+  EXPECT_EQ(bytes, "\x1b[5 q") << "only the shape, and one change is not wrapped";
+  emulator.Feed(bytes);
+  EXPECT_EQ(emulator.CursorStyle, 5);
+
+  screen.Write(1, 3, "Two", 0x1E);
+  screen.Write(1, 9, "changes", 0x1F);
+  bytes = writer.Frame(screen.Cells, screen.Cursor);
+  EXPECT_EQ(bytes.rfind("\x1b[?2026h", 0), 0u) << bytes;
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l") << bytes;
+  emulator.Feed(bytes);
+  ExpectShows(emulator, screen, caps, "synchronized");
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "terminal/terminal_identity.h"
+
+#include <langinfo.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+
+namespace {
+
+using Repeats = WriterOptions::Repeats;
+
+// DA2 reports a terminal-type number first; these are the ones that name a
+// program rather than a DEC model.
+constexpr int kDa2Tmux = 84;    // 'T'
+constexpr int kDa2Screen = 83;  // 'S'
+constexpr int kDa2Rxvt = 85;    // 'U', rxvt-unicode
+
+constexpr int kSyncMode = 2026;
+
+// Every choice the answers make, with the answer that selects it. A terminal
+// is known by the first row that matches; anything else keeps the
+// conservative set (the last row).
+//
+// Repeat: whether REP may repeat any glyph, only an ASCII one (what ncurses
+//   assumes), or nothing. Some terminals that accept REP repeat only what
+//   they stored as a one-byte character.
+// Decscusr: whether the terminal obeys CSI Ps SP q for the cursor shape
+//   where its terminfo entry has no Ss.
+// Synchronized output is not in the table: it follows the terminal's own
+//   report of mode 2026 (DECRPM state 1 set or 2 reset), whoever it is.
+struct KnownTerminal {
+  const char* Name;
+  const char* VersionPrefix;  // XTVERSION starts with this; nullptr: not asked
+  int MinVersion;             // ...with at least this version (major * 100 + minor); 0: any
+  int Secondary;              // or DA2 first parameter; -1: not asked
+  bool (*FromEnvironment)(const Environment&);  // or, without any answer, this
+  Repeats Repeat;
+  bool Decscusr;
+};
+
+bool InTmux(const Environment& env) { return env.Tmux || env.TermProgram == "tmux"; }
+bool InScreen(const Environment& env) { return env.Screen; }
+
+constexpr KnownTerminal kKnownTerminals[] = {
+    // name           XTVERSION     min  DA2        environment  REP            DECSCUSR
+    {"xterm",         "XTerm(",     0,   -1,        nullptr,     Repeats::Any,   true},
+    {"xterm.js",      "xterm.js(",  0,   -1,        nullptr,     Repeats::Any,   true},
+    // tmux up to 3.4 keeps only a one-byte glyph as the one to repeat.
+    {"tmux",          "tmux ",      305, -1,        nullptr,     Repeats::Any,   true},
+    {"tmux",          "tmux ",      0,   -1,        nullptr,     Repeats::Ascii, true},
+    {"tmux",          nullptr,      0,   kDa2Tmux,  InTmux,      Repeats::Ascii, true},
+    // screen has no REP and passes no cursor shape on.
+    {"screen",        nullptr,      0,   kDa2Screen, InScreen,   Repeats::None,  false},
+    {"rxvt-unicode",  nullptr,      0,   kDa2Rxvt,  nullptr,     Repeats::Ascii, true},
+    {"unknown",       nullptr,      0,   -1,        nullptr,     Repeats::Ascii, false},
+};
+
+// "tmux 3.3a" -> 303; "tmux next-3.5" -> 305; 0 when there is no number.
+int VersionNumber(const std::string& text, size_t from) {
+  size_t i = from;
+  while (i < text.size() && (text[i] < '0' || text[i] > '9')) ++i;
+  int major = 0, minor = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') major = std::min(major * 10 + (text[i++] - '0'), 9999);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') minor = std::min(minor * 10 + (text[i++] - '0'), 99);
+  }
+  return major * 100 + minor;
+}
+
+const KnownTerminal& Identify(const TerminalIdentity& id, const Environment& env) {
+  // Answers first: they come from the terminal itself, where the
+  // environment may have been inherited from somewhere else.
+  for (const KnownTerminal& row : kKnownTerminals) {
+    if (row.VersionPrefix != nullptr && id.Version.rfind(row.VersionPrefix, 0) == 0 &&
+        VersionNumber(id.Version, std::string(row.VersionPrefix).size()) >= row.MinVersion)
+      return row;
+    if (row.Secondary >= 0 && !id.Secondary.empty() && id.Secondary[0] == row.Secondary) return row;
+  }
+  const bool answered = !id.Version.empty() || !id.Secondary.empty();
+  if (!answered)
+    for (const KnownTerminal& row : kKnownTerminals)
+      if (row.FromEnvironment != nullptr && row.FromEnvironment(env)) return row;
+  return kKnownTerminals[std::size(kKnownTerminals) - 1];
+}
+
+bool IsUtf8Name(const char* name) {
+  if (name == nullptr) return false;
+  const std::string text(name);
+  for (const char* spelling : {"UTF-8", "utf-8", "UTF8", "utf8"})
+    if (text.find(spelling) != std::string::npos) return true;
+  return false;
+}
+
+// Whether the user's locale takes UTF-8. The program itself stays in the C
+// locale; a locale named in the environment but not installed still counts
+// by its name.
+bool LocaleIsUtf8() {
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current ? current : "C";
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      utf8 = IsUtf8Name(value);
+      break;
+    }
+  }
+  setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string IdentityQueries() { return "\x1b[>q\x1b[>c\x1b[?2026$p\x1b[c"; }
+
+void TerminalIdentity::Absorb(const TerminalReply& reply) {
+  switch (reply.What) {
+    case TerminalReply::Kind::Version:
+      Version = reply.Text;
+      break;
+    case TerminalReply::Kind::SecondaryAttributes:
+      Secondary = reply.Params;
+      if (Secondary.empty()) Secondary.push_back(0);
+      break;
+    case TerminalReply::Kind::Mode:
+      if (reply.Params.size() >= 2 && reply.Params[0] == kSyncMode) SyncState = reply.Params[1];
+      break;
+    case TerminalReply::Kind::PrimaryAttributes:
+      PrimarySeen = true;
+      break;
+  }
+}
+
+Environment EnvironmentHere() {
+  Environment env;
+  env.Utf8 = LocaleIsUtf8();
+  env.Term = Variable("TERM");
+  env.Tmux = std::getenv("TMUX") != nullptr;
+  env.Screen = std::getenv("STY") != nullptr;
+  env.TermProgram = Variable("TERM_PROGRAM");
+  return env;
+}
+
+WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env) {
+  const KnownTerminal& known = Identify(identity, env);
+  WriterOptions options;
+  options.Unicode = env.Utf8;
+  options.Repeat = caps.Has(Cap::rep) ? known.Repeat : Repeats::None;
+  options.Decscusr = known.Decscusr && !caps.Has(Cap::Ss);
+  // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4
+  // permanent, where switching it does nothing.
+  options.Synchronized = identity.SyncState == 1 || identity.SyncState == 2;
+  return options;
+}
+
+std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env) {
+  const KnownTerminal& known = Identify(identity, env);
+  std::string name = known.Name;
+  if (known.VersionPrefix != nullptr) name += " " + identity.Version;
+  return name;
+}

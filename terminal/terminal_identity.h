@@ -1,0 +1,48 @@
+// Which terminal the program really talks to. TERM names a terminfo entry,
+// which often says "xterm" for whatever stands behind it (a multiplexer, a
+// terminal reached through ssh or sudo); the terminal's own answers to a few
+// queries say who it is, and the writer's options follow from that.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_output.h"
+#include "terminal/terminal_reply.h"
+
+// The start-up queries: XTVERSION, secondary attributes and the state of
+// synchronized output, then primary attributes, which every terminal
+// answers, so that its answer ends the others.
+std::string IdentityQueries();
+
+// What the terminal has answered so far.
+struct TerminalIdentity {
+  std::string Version;            // XTVERSION text, e.g. "XTerm(379)" or "tmux 3.3a"
+  std::vector<int> Secondary;     // DA2 parameters, empty until answered
+  bool PrimarySeen = false;       // DA1: no more answers will come
+  int SyncState = -1;             // DECRPM of mode 2026; -1 unanswered
+
+  void Absorb(const TerminalReply& reply);
+  bool Complete() const { return PrimarySeen; }
+};
+
+// What the program's surroundings tell before (or without) any answer.
+struct Environment {
+  bool Utf8 = false;       // the locale's codeset
+  std::string Term;        // $TERM
+  bool Tmux = false;       // $TMUX is set
+  bool Screen = false;     // $STY is set
+  std::string TermProgram; // $TERM_PROGRAM
+};
+
+// The environment of this process.
+Environment EnvironmentHere();
+
+// The options the writer uses on this terminal. Before the answers come, and
+// for a terminal that never answers, the conservative set.
+WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env);
+
+// The name of the terminal the answers identify ("xterm", "tmux 3.3a",
+// "screen", ... or "unknown"), for logs and tests.
+std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env);
