@@ -29,6 +29,9 @@ class TerminalEmulator {
   std::string Unknown;  // sequences the emulator does not know
 
   void Feed(std::string_view bytes);
+  // What a writer that takes over from here has to know besides the cells.
+  const Pen& CurrentPen() const { return pen_; }
+  bool WrapPending() const { return wrapPending_; }
 
  private:
   bool bce_;
