@@ -9,6 +9,7 @@
 #include "mailer_list.h"
 #include "network_pages.h"
 #include "row_form.h"
+#include "toolkit/color_prompt.h"
 #include "toolkit/settings.h"
 
 namespace {
@@ -58,6 +59,7 @@ int RunJoinkit(ConsoleBackend& backend, std::string& report) {
   report.clear();
   ConsoleStart(backend);
   ResetToolkitSettings();
+  InstallColorPrompt();
   ResetApplication();
   int status = 0;
   try {

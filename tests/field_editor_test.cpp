@@ -12,6 +12,7 @@
 #include "console/headless.h"
 #include "console/key_names.h"
 #include "support/screen_helpers.h"
+#include "toolkit/color_prompt.h"
 #include "toolkit/cursor.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/settings.h"
@@ -602,6 +603,41 @@ TEST_F(FieldEditorTest, CtrlPNestsNoDeeperThanTheBound) {
   for (int depth = MaxColorPromptDepth - 1; depth >= 1; --depth) sequence = "%" + sequence + "%070";
   EXPECT_EQ(text, "%" + sequence + "%x");
   EXPECT_EQ(RowText(11) + RowText(12) + RowText(13) + RowText(14) + RowText(15) + RowText(16), screen);
+}
+
+TEST_F(FieldEditorTest, CtrlPGivesBackTheWholeSettingsRecordWhenAKeyReadFails) {
+  auto& s = EditorSettings;
+  s.ExitKeysOn = true, s.ExitKeys = "\t", s.ViewWidth = 20, s.InsertMode = false, s.ExitedByKey = true;
+  // Two prompts deep, the keys run out: the read throws through both.
+  backend.AddKeys(ScriptKeys("a<Ctrl-P><Ctrl-P>1"));
+  EditorSettingsRecord beforeCtrlP;
+  backend.OnKeyRead = [&](size_t index) {
+    if (index == 1) beforeCtrlP = EditorSettings;
+  };
+  std::string text;
+  EXPECT_THROW(EditField(FieldColumn, FieldRow, text, 10), KeyScriptExhausted);
+  EXPECT_TRUE(EditorSettings == beforeCtrlP);
+  EXPECT_EQ(OpenColorPrompts(), 0);
+  EXPECT_EQ(ActiveFieldView(), nullptr);
+}
+
+// Whatever the source of the sequence does to the record, the edit that
+// asked goes on with its own settings and results.
+TEST_F(FieldEditorTest, CtrlPKeepsTheEditsSettingsWhateverTheSourceDoes) {
+  SetColorSequenceSource([] {
+    auto& s = EditorSettings;
+    s.ExitKeysOn = false, s.Escaped = true, s.ExitKey = 'q';
+    return std::string("123");
+  });
+  auto& s = EditorSettings;
+  s.ExitKeysOn = true, s.ExitKeys = "\t";
+  backend.AddKeys(ScriptKeys("<Ctrl-P>x<Tab>"));
+  s.KeepOnKeyExit = true;
+  std::string text;
+  EXPECT_NO_THROW(EditField(FieldColumn, FieldRow, text, 10)) << "Tab must still end the edit";
+  InstallColorPrompt();
+  EXPECT_EQ(text, "%123%x");
+  EXPECT_EQ(CurrentResults(), (Results{.ExitedByKey = true, .ExitKey = '\t'}));
 }
 
 // Random settings that still let Enter end every edit.

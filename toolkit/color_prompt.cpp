@@ -2,48 +2,17 @@
 // edit nested inside the edit that asked for it.
 #include "color_prompt.h"
 
-#include <cstdint>
-
 #include "console/console.h"
 #include "field_editor.h"
 #include "popup.h"
 #include "settings.h"
 #include "video.h"
 
-namespace {
-
-// The settings the prompt's own edit changes; everything else is the
-// surrounding edit's.
-struct PromptSettings {
-  uint8_t ViewWidth;
-  bool InsertMode, NumericInput, DigitPunctInput, EscapeClears;
-  uint8_t EditForeground, EditBackground, ExitForeground, ExitBackground;
-
-  static PromptSettings Take() {
-    const auto& s = EditorSettings;
-    return {s.ViewWidth,      s.InsertMode,     s.NumericInput,   s.DigitPunctInput, s.EscapeClears,
-            s.EditForeground, s.EditBackground, s.ExitForeground, s.ExitBackground};
-  }
-  void PutBack() const {
-    auto& s = EditorSettings;
-    s.ViewWidth = ViewWidth;
-    s.InsertMode = InsertMode;
-    s.NumericInput = NumericInput;
-    s.DigitPunctInput = DigitPunctInput;
-    s.EscapeClears = EscapeClears;
-    s.EditForeground = EditForeground;
-    s.EditBackground = EditBackground;
-    s.ExitForeground = ExitForeground;
-    s.ExitBackground = ExitBackground;
-  }
-};
-
-}  // namespace
-
 std::string AskColorSequence() {
   auto& s = EditorSettings;
   const WindowRect window = ConsoleGetWindow();
-  const PromptSettings saved = PromptSettings::Take();
+  // The prompt's own edit borrows settings; every one comes back afterwards.
+  const EditorSettingsScope borrowed;
   s.ViewWidth = 0;
   s.InsertMode = false;
   s.EscapeClears = true;
@@ -72,6 +41,7 @@ std::string AskColorSequence() {
 
   ConsoleWindow(window.Left, window.Top, window.Right, window.Bottom);
   ConsoleGoto(x, y);
-  saved.PutBack();
   return sequence;
 }
+
+void InstallColorPrompt() { SetColorSequenceSource(AskColorSequence); }

@@ -4,3 +4,5 @@
 #include <string>
 
 std::string AskColorSequence();
+// Makes Ctrl-P in every field ask through this prompt; program start calls it.
+void InstallColorPrompt();

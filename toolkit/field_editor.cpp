@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "color_prompt.h"
 #include "color_text.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -27,6 +26,7 @@ struct Edit {
 };
 
 const FieldView* activeView = nullptr;
+ColorSequenceSource colorSequenceSource = nullptr;
 int openColorPrompts = 0;
 
 // Keeps ActiveFieldView right while edits nest, also when a key read throws.
@@ -47,32 +47,6 @@ class ColorPromptScope {
   ~ColorPromptScope() { --openColorPrompts; }
   ColorPromptScope(const ColorPromptScope&) = delete;
   ColorPromptScope& operator=(const ColorPromptScope&) = delete;
-};
-
-// The colour prompt runs a whole edit of its own, whose start and end would
-// overwrite this edit's results and switch off its one-shot keys.
-struct OuterEditFields {
-  bool Escaped, ExitedByExtKey, ExitedByKey, FilterKeysOn, ExitKeysOn, HotKeysOn;
-  uint8_t ExtExitScan, AbortScan;
-  char ExitKey;
-
-  static OuterEditFields Take() {
-    const auto& s = EditorSettings;
-    return {s.Escaped,     s.ExitedByExtKey, s.ExitedByKey, s.FilterKeysOn, s.ExitKeysOn,
-            s.HotKeysOn,   s.ExtExitScan,    s.AbortScan,   s.ExitKey};
-  }
-  void PutBack() const {
-    auto& s = EditorSettings;
-    s.Escaped = Escaped;
-    s.ExitedByExtKey = ExitedByExtKey;
-    s.ExitedByKey = ExitedByKey;
-    s.FilterKeysOn = FilterKeysOn;
-    s.ExitKeysOn = ExitKeysOn;
-    s.HotKeysOn = HotKeysOn;
-    s.ExtExitScan = ExtExitScan;
-    s.AbortScan = AbortScan;
-    s.ExitKey = ExitKey;
-  }
 };
 
 bool InSet(const std::string& set, uint8_t key) {
@@ -254,14 +228,15 @@ void InsertColorCode(Edit& edit, const std::string& sequence) {
 }
 
 void HandleCtrlP(Edit& edit) {
-  if (openColorPrompts >= MaxColorPromptDepth) return;
-  const OuterEditFields outer = OuterEditFields::Take();
+  if (!colorSequenceSource || openColorPrompts >= MaxColorPromptDepth) return;
   std::string sequence;
   {
-    ColorPromptScope scope;
-    sequence = AskColorSequence();
+    // The prompt's edit would overwrite this edit's results and switch off
+    // its one-shot keys.
+    const EditorSettingsScope outer;
+    const ColorPromptScope depth;
+    sequence = colorSequenceSource();
   }
-  outer.PutBack();
   SetCursorVisible(true);
   ShowCursorShape(edit.Inserting);
   Console.CurrentAttr = EditAttr();
@@ -453,6 +428,8 @@ void EditHere(std::string& text, uint8_t width) {
   EditField(static_cast<uint8_t>(ConsoleWhereX()), static_cast<uint8_t>(ConsoleWhereY()), text, width);
   SetCursorVisible(false);
 }
+
+void SetColorSequenceSource(ColorSequenceSource source) { colorSequenceSource = source; }
 
 const FieldView* ActiveFieldView() { return activeView; }
 

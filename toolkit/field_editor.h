@@ -12,6 +12,13 @@
 // Ctrl-P does nothing.
 constexpr int MaxColorPromptDepth = 8;
 
+// Gives the digits of the colour code that Ctrl-P inserts (empty for none).
+// The colour prompt installs itself as the source; without one Ctrl-P does
+// nothing. It may run an edit of its own: the editor keeps its settings and
+// results across the call.
+using ColorSequenceSource = std::string (*)();
+void SetColorSequenceSource(ColorSequenceSource source);
+
 // Edits text in place in a field of `width` typed characters whose first cell
 // is at window-relative (column, row).
 void EditField(uint8_t column, uint8_t row, std::string& text, uint8_t width);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 struct ToolkitSettingsRecord {
   // Which PC text buffer is the screen; both name the console's cell array here.
@@ -70,9 +71,25 @@ struct EditorSettingsRecord {
   bool ExitedByKey = false;
   char ExitKey = 0;
   uint8_t AbortScan = 0;
+
+  bool operator==(const EditorSettingsRecord&) const = default;
 };
 
 extern ToolkitSettingsRecord ToolkitSettings;
 extern EditorSettingsRecord EditorSettings;
 
 void ResetToolkitSettings();
+
+// Puts the whole EditorSettings record back as it was when the scope began,
+// also when an exception passes: an edit nested inside another (the colour
+// prompt's) clears, sets and reports into the same record.
+class EditorSettingsScope {
+ public:
+  EditorSettingsScope() : saved_(EditorSettings) {}
+  ~EditorSettingsScope() { EditorSettings = std::move(saved_); }
+  EditorSettingsScope(const EditorSettingsScope&) = delete;
+  EditorSettingsScope& operator=(const EditorSettingsScope&) = delete;
+
+ private:
+  EditorSettingsRecord saved_;
+};

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "console/keys.h"
+#include "toolkit/color_prompt.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/settings.h"
 
@@ -105,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessConsole console;
   ConsoleStart(console);
   ResetToolkitSettings();
+  InstallColorPrompt();
   RandomSettings(in);
   const int width = 1 + in.Next() % 80;
   const int column = 1 + in.Next() % 80;

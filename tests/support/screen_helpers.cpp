@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "toolkit/color_prompt.h"
 #include "toolkit/settings.h"
 
 std::string RowText(int row) { return RowText(row, 1, ScreenColumns); }
@@ -72,6 +73,7 @@ std::string ExpectedScreen::Difference() const { return ScreenDifference(bytes_,
 void StartHeadless(HeadlessConsole& backend) {
   ConsoleStart(backend);
   ResetToolkitSettings();
+  InstallColorPrompt();
 }
 
 std::vector<std::string> UntouchedRunKeys() {
