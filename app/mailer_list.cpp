@@ -5,9 +5,9 @@
 #include "applicant.h"
 #include "banner.h"
 #include "console/console.h"
-#include "console/keys.h"
-#include "row_form.h"
+#include "edit_style.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/highlight_bar.h"
 #include "toolkit/popup.h"
 
 // The shown and stored tables differ in spacing and, on rows 5 and 17, in the
@@ -77,28 +77,19 @@ void ChooseMailer() {
   OpenPopup(ListBuffer, 20, 2, 60, 24, 3, 0, 8, "Which Front-End Do You Use?", true);
   for (size_t i = 0; i < RowCount; ++i) WriteListRow(i, 7, 0);
 
-  size_t current = 0;
-  for (;;) {
-    ApplyEditStyle();
-    WriteListRow(current, 15, 1);
-
-    const uint8_t key = ConsoleReadKey();
-    if (key == Key::ExtendedPrefix) {
-      const uint8_t scan = ConsoleReadKey();
-      if (IsBarMove(scan)) {
-        WriteListRow(current, 7, 0);
-        current = MoveBar(scan, current, RowCount);
-      }
-      continue;
-    }
-    if (key == Key::Esc) break;
-    if (key != Key::Enter) continue;
-    if (current == UnlistedRow)
-      PromptInPopup("Please enter mailer type and version?", Applicant.Mailer);
-    else
-      Applicant.Mailer = MailerStoredTable[current];
-    break;
-  }
+  RunHighlightBar({
+      .Rows = RowCount,
+      .DrawRow = WriteListRow,
+      .BeforeBar = [](size_t) { ApplyEditStyle(); },
+      .OnEnter =
+          [](size_t i) {
+            if (i == UnlistedRow)
+              PromptInPopup("Please enter mailer type and version?", Applicant.Mailer);
+            else
+              Applicant.Mailer = MailerStoredTable[i];
+            return true;
+          },
+  });
   ClosePopup(ListBuffer);
 }
 

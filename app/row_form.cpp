@@ -5,10 +5,10 @@
 
 #include "banner.h"
 #include "console/console.h"
-#include "console/keys.h"
+#include "edit_style.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/highlight_bar.h"
 #include "toolkit/popup.h"
-#include "toolkit/settings.h"
 
 SaveBuffer FormBuffer{};
 
@@ -98,47 +98,28 @@ const RowFormSpec kBbsForm{
 
 }  // namespace
 
-bool IsBarMove(uint8_t scan) { return scan == Scan::Up || scan == Scan::Down; }
-
-size_t MoveBar(uint8_t scan, size_t current, size_t count) {
-  return scan == Scan::Up ? (current + count - 1) % count : (current + 1) % count;
-}
-
-void ApplyEditStyle() {
-  EditorSettings.EditForeground = 15;
-  EditorSettings.EditBackground = 1;
-  EditorSettings.ExitForeground = 3;
-  EditorSettings.ExitBackground = 0;
-  EditorSettings.UpCaseInput = false;
-}
-
 void RunRowForm(const RowFormSpec& form) {
   DrawMainScreen();
   OpenPopup(FormBuffer, form.Left, form.Top, form.Right, form.Bottom, 3, 0, 8, form.Title, true);
   DrawRows(form);
 
-  const size_t count = form.Rows.size();
-  size_t current = 0;
-  for (;;) {
-    const RowFormRow& row = form.Rows[current];
-    WriteHelpLine(form, row);
-    ApplyEditStyle();
-    WriteLabel(row, current, 15, 1);
-
-    const uint8_t key = ConsoleReadKey();
-    if (key == Key::ExtendedPrefix) {
-      const uint8_t scan = ConsoleReadKey();
-      if (IsBarMove(scan)) {
-        WriteLabel(row, current, 7, 0);
-        current = MoveBar(scan, current, count);
-      }
-      continue;
-    }
-    if (key == Key::Esc) break;
-    if (key != Key::Enter) continue;
-    if (!row.Field) break;
-    EditRow(row, current);
-  }
+  RunHighlightBar({
+      .Rows = form.Rows.size(),
+      .DrawRow = [&](size_t i, int foreground, int background) {
+        WriteLabel(form.Rows[i], i, foreground, background);
+      },
+      .BeforeBar =
+          [&](size_t i) {
+            WriteHelpLine(form, form.Rows[i]);
+            ApplyEditStyle();
+          },
+      .OnEnter =
+          [&](size_t i) {
+            if (!form.Rows[i].Field) return true;
+            EditRow(form.Rows[i], i);
+            return false;
+          },
+  });
   ClosePopup(FormBuffer);
 }
 

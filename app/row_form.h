@@ -1,8 +1,6 @@
 // The two pop-up row forms, Personal Information and BBS Information.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,10 +23,6 @@ struct RowFormSpec {
 
 extern SaveBuffer FormBuffer;
 
-void ApplyEditStyle();
-// Up and Down move a highlight bar over `count` rows, wrapping at both ends.
-bool IsBarMove(uint8_t scan);
-size_t MoveBar(uint8_t scan, size_t current, size_t count);
 void RunRowForm(const RowFormSpec& form);
 void EditPersonalForm();
 void EditBbsForm();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/applicant.h"
+#include "app/edit_style.h"
 #include "app/network_pages.h"
-#include "app/row_form.h"
 #include "console/console.h"
 #include "support/key_script.h"
 #include "support/screen_fixture.h"
