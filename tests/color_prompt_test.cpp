@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "support/screen_helpers.h"
+#include "support/settings_patch.h"
 #include "toolkit/color_prompt.h"
 #include "toolkit/settings.h"
 
@@ -41,36 +42,32 @@ TEST_F(ColorPromptTest, ShowsTheSequenceFieldInItsPopup) {
   EXPECT_TRUE(seen);
 }
 
-using SettingsSetup = void (*)(EditorSettingsRecord&);
-
 struct Answer {
-  const char* Settings;
-  SettingsSetup Setup;
+  SettingsPatch With;
   std::vector<std::string> Keys;
   std::string Sequence;
 };
 
 TEST_F(ColorPromptTest, ReturnsTheEditedSequence) {
   const Answer answers[] = {
-      {"defaults", nullptr, {"Enter"}, "070"},
-      {"defaults", nullptr, {"1", "4", "Enter"}, "140"},
-      {"defaults", nullptr, {"Esc"}, ""},
-      {"defaults", nullptr, {"Del", "Del", "Enter"}, "0"},
-      {"defaults", nullptr, {"x", "Enter"}, "070"},
-      {"defaults", nullptr, {"-", "5", "Enter"}, "-50"},
+      {{}, {"Enter"}, "070"},
+      {{}, {"1", "4", "Enter"}, "140"},
+      {{}, {"Esc"}, ""},
+      {{}, {"Del", "Del", "Enter"}, "0"},
+      {{}, {"x", "Enter"}, "070"},
+      {{}, {"-", "5", "Enter"}, "-50"},
       // The prompt's field opens a prompt of its own; its code joins the sequence.
-      {"defaults", nullptr, {"Ctrl-P", "1", "Enter", "Enter"}, "%170%070"},
-      {"CursorAtEnd", [](EditorSettingsRecord& s) { s.CursorAtEnd = true; }, {"5", "Backspace", "5", "Enter"},
-       "075"},
-      {"EscapeToZero", [](EditorSettingsRecord& s) { s.EscapeToZero = true; }, {"Esc"}, "0"},
+      {{}, {"Ctrl-P", "1", "Enter", "Enter"}, "%170%070"},
+      {SETTINGS(s.CursorAtEnd = true), {"5", "Backspace", "5", "Enter"}, "075"},
+      {SETTINGS(s.EscapeToZero = true), {"Esc"}, "0"},
   };
   for (const auto& a : answers) {
     std::string keys;
     for (const auto& k : a.Keys) keys += " " + k;
-    SCOPED_TRACE(std::string("settings ") + a.Settings + ", keys" + keys);
+    SCOPED_TRACE(std::string("settings ") + a.With.Label + ", keys" + keys);
     backend = HeadlessConsole();
     StartHeadless(backend);
-    if (a.Setup) a.Setup(EditorSettings);
+    a.With.Apply(EditorSettings);
     backend.AddKeys(a.Keys);
     EXPECT_EQ(AskColorSequence(), a.Sequence);
     EXPECT_EQ(backend.KeysLeft(), 0u);
@@ -116,6 +113,7 @@ TEST_F(ColorPromptTest, LeavesScreenWindowCursorAndSettingsAsTheyWere) {
   EXPECT_EQ(s.EditBackground, before.EditBackground);
   EXPECT_EQ(s.ExitForeground, before.ExitForeground);
   EXPECT_EQ(s.ExitBackground, before.ExitBackground);
+  EXPECT_TRUE(s == before) << "the prompt gives back the whole record";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "console/headless.h"
 #include "console/key_names.h"
 #include "support/screen_helpers.h"
+#include "support/settings_patch.h"
 #include "toolkit/color_prompt.h"
 #include "toolkit/cursor.h"
 #include "toolkit/field_editor.h"
@@ -75,12 +76,8 @@ Results CurrentResults() {
           s.AbortScan};
 }
 
-using SettingsSetup = void (*)(EditorSettingsRecord&);
-void Defaults(EditorSettingsRecord&) {}
-
 struct EditCase {
-  const char* Settings = "defaults";  // what Setup does, for the failure message
-  SettingsSetup Setup = Defaults;
+  SettingsPatch With;
   std::string Start;
   int Width = 10;
   std::string Script;
@@ -98,7 +95,7 @@ struct EditCase {
 
 std::string Describe(const EditCase& c) {
   std::ostringstream out;
-  out << "settings: " << c.Settings << "; start '" << c.Start << "'; width " << c.Width << "; keys "
+  out << "settings: " << c.With.Label << "; start '" << c.Start << "'; width " << c.Width << "; keys "
       << c.Script;
   return out.str();
 }
@@ -119,7 +116,7 @@ class FieldEditorTest : public ::testing::Test {
     SCOPED_TRACE(Describe(c));
     backend = HeadlessConsole();
     SetUp();
-    c.Setup(EditorSettings);
+    c.With.Apply(EditorSettings);
     const auto keys = ScriptKeys(c.Script);
     backend.AddKeys(keys);
     int position = 0;
@@ -164,57 +161,16 @@ class FieldEditorTest : public ::testing::Test {
   HeadlessConsole backend;
 };
 
-void Overwrite(EditorSettingsRecord& s) { s.InsertMode = false; }
-void Numeric(EditorSettingsRecord& s) { s.NumericInput = true; }
-void NumericOverwrite(EditorSettingsRecord& s) { s.NumericInput = true, s.InsertMode = false; }
-void NumericNoMinus(EditorSettingsRecord& s) { s.NumericInput = true, s.RangeLow = 0, s.RangeHigh = 999; }
-void DigitPunct(EditorSettingsRecord& s) { s.DigitPunctInput = true; }
-void UpCase(EditorSettingsRecord& s) { s.UpCaseInput = true; }
-void UpCaseNumeric(EditorSettingsRecord& s) { s.UpCaseInput = true, s.NumericInput = true; }
-void AllowAbc(EditorSettingsRecord& s) { s.AllowedChars = "abc"; }
-void AtEnd(EditorSettingsRecord& s) { s.CursorAtEnd = true; }
-void ClearFirst(EditorSettingsRecord& s) { s.ClearOnFirstKey = true; }
-void ClearFirstAllowHello(EditorSettingsRecord& s) { s.ClearOnFirstKey = true, s.AllowedChars = "helo"; }
-void EscZero(EditorSettingsRecord& s) { s.EscapeToZero = true; }
-void EscZeroAndClears(EditorSettingsRecord& s) { s.EscapeToZero = true, s.EscapeClears = true; }
-void EscClears(EditorSettingsRecord& s) { s.EscapeClears = true; }
-void EscKeeps(EditorSettingsRecord& s) { s.EscapeKeeps = true; }
-void Path(EditorSettingsRecord& s) { s.PathInput = true; }
-void PathKeepsEsc(EditorSettingsRecord& s) { s.PathInput = true, s.EscapeKeeps = true; }
-void PathNoBackslash(EditorSettingsRecord& s) { s.PathInput = true, s.PathBackslash = false; }
-void Range10ToMinus1(EditorSettingsRecord& s) { s.NumericInput = true, s.RangeLow = 10; }
-void Range10To99(EditorSettingsRecord& s) { s.NumericInput = true, s.RangeLow = 10, s.RangeHigh = 99; }
-void RangeNotNumeric(EditorSettingsRecord& s) { s.RangeLow = 10, s.RangeHigh = 99; }
-void ExitOnTab(EditorSettingsRecord& s) { s.ExitKeysOn = true, s.ExitKeys = "\t\b"; }
-void ExitOnTabKeep(EditorSettingsRecord& s) { ExitOnTab(s), s.KeepOnKeyExit = true; }
-void ExitOnComma(EditorSettingsRecord& s) { s.ExitKeysOn = true, s.ExitKeys = ","; }
-void ExitOnCommaKeep(EditorSettingsRecord& s) { ExitOnComma(s), s.KeepOnKeyExit = true; }
-void ExitKeysOff(EditorSettingsRecord& s) { s.ExitKeys = "\t"; }
-void Arrows(EditorSettingsRecord& s) { s.ArrowExit = true; }
-void ArrowsKeep(EditorSettingsRecord& s) { s.ArrowExit = true, s.KeepOnKeyExit = true; }
-void ExtExitF1AndHome(EditorSettingsRecord& s) {
-  s.ArrowExit = true, s.ExtExitKeysOn = true, s.ExtExitKeys = {char(59), char(Scan::Home)};
-}
-void ExtExitWithoutArrows(EditorSettingsRecord& s) { s.ExtExitKeysOn = true, s.ExtExitKeys = {char(59)}; }
-void AbortF1AndHome(EditorSettingsRecord& s) { s.AbortKeysOn = true, s.AbortKeys = {char(59), char(Scan::Home)}; }
-void AbortKeysOff(EditorSettingsRecord& s) { s.AbortKeys = {char(59)}; }
-void FilterAb(EditorSettingsRecord& s) { s.FilterKeysOn = true, s.FilterKeys = "ab\r"; }
-void FilterXClearFirst(EditorSettingsRecord& s) { s.FilterKeysOn = true, s.FilterKeys = "x\r", s.ClearOnFirstKey = true; }
-void View10(EditorSettingsRecord& s) { s.ViewWidth = 10; }
-void View10AtEnd(EditorSettingsRecord& s) { s.ViewWidth = 10, s.CursorAtEnd = true; }
-void View12(EditorSettingsRecord& s) { s.ViewWidth = 12; }
-void ColorsOnExit(EditorSettingsRecord& s) { s.ColorCodesOnExit = true; }
-
 TEST_F(FieldEditorTest, TypingInsertAndOverwrite) {
   RunAll({
       {.Start = "", .Script = "abc<Enter>", .Text = "abc", .Position = 4},
       {.Start = "ac", .Script = "<Home><Right>b<Enter>", .Text = "abc", .Position = 3},
-      {.Settings = "overwrite", .Setup = Overwrite, .Start = "abc", .Script = "<Home>x<Enter>", .Text = "xbc",
+      {.With = SETTINGS(s.InsertMode = false), .Start = "abc", .Script = "<Home>x<Enter>", .Text = "xbc",
        .Position = 2},
-      {.Settings = "overwrite", .Setup = Overwrite, .Start = "ab", .Script = "<End>cd<Enter>", .Text = "abcd",
+      {.With = SETTINGS(s.InsertMode = false), .Start = "ab", .Script = "<End>cd<Enter>", .Text = "abcd",
        .Position = 5},
       // A full field takes one more character at position = width, then nothing.
-      {.Settings = "overwrite", .Setup = Overwrite, .Start = "abcde", .Width = 5,
+      {.With = SETTINGS(s.InsertMode = false), .Start = "abcde", .Width = 5,
        .Script = "<Home><Right*4>xy<Enter>", .Text = "abcdx", .Position = 6},
       // Insert loses the last character only when the text already fills the width.
       {.Start = "abcd", .Width = 5, .Script = "<Home>x<Enter>", .Text = "xabcd", .Position = 2},
@@ -228,25 +184,25 @@ TEST_F(FieldEditorTest, TypingInsertAndOverwrite) {
 
 TEST_F(FieldEditorTest, InputModesDecideWhichCharactersAreTaken) {
   RunAll({
-      {.Settings = "numeric", .Setup = Numeric, .Start = "123", .Script = "<Home>a<Enter>", .Text = "123",
+      {.With = SETTINGS(s.NumericInput = true), .Start = "123", .Script = "<Home>a<Enter>", .Text = "123",
        .Position = 1},
-      {.Settings = "numeric overwrite", .Setup = NumericOverwrite, .Start = "123", .Script = "<Home>a<Enter>",
+      {.With = SETTINGS(s.NumericInput = true, s.InsertMode = false), .Start = "123", .Script = "<Home>a<Enter>",
        .Text = "123", .Position = 1},
-      {.Settings = "numeric overwrite", .Setup = NumericOverwrite, .Start = "123", .Script = "<Home>-<Enter>",
+      {.With = SETTINGS(s.NumericInput = true, s.InsertMode = false), .Start = "123", .Script = "<Home>-<Enter>",
        .Text = "-23", .Position = 2},
-      {.Settings = "numeric", .Setup = Numeric, .Start = "123", .Script = "<Home>-<Enter>", .Text = "-123",
+      {.With = SETTINGS(s.NumericInput = true), .Start = "123", .Script = "<Home>-<Enter>", .Text = "-123",
        .Position = 2},
-      {.Settings = "numeric", .Setup = Numeric, .Start = "123", .Script = "<End>-4<Enter>", .Text = "1234",
+      {.With = SETTINGS(s.NumericInput = true), .Start = "123", .Script = "<End>-4<Enter>", .Text = "1234",
        .Position = 5},
-      {.Settings = "numeric, RangeLow 0", .Setup = NumericNoMinus, .Start = "123", .Script = "<Home>-<Enter>",
-       .Text = "123", .Position = 1},
-      {.Settings = "digits and punctuation", .Setup = DigitPunct, .Start = "", .Script = "a/b:c.9-<Enter>",
+      {.With = SETTINGS(s.NumericInput = true, s.RangeLow = 0, s.RangeHigh = 999),
+       .Start = "123", .Script = "<Home>-<Enter>", .Text = "123", .Position = 1},
+      {.With = SETTINGS(s.DigitPunctInput = true), .Start = "", .Script = "a/b:c.9-<Enter>",
        .Text = "/:.9", .Position = 5},
-      {.Settings = "upper case", .Setup = UpCase, .Start = "", .Script = "aZ1{<Enter>", .Text = "AZ1{",
+      {.With = SETTINGS(s.UpCaseInput = true), .Start = "", .Script = "aZ1{<Enter>", .Text = "AZ1{",
        .Position = 5},
-      {.Settings = "upper case, numeric", .Setup = UpCaseNumeric, .Start = "", .Script = "a1b2<Enter>",
+      {.With = SETTINGS(s.UpCaseInput = true, s.NumericInput = true), .Start = "", .Script = "a1b2<Enter>",
        .Text = "12", .Position = 3},
-      {.Settings = "AllowedChars abc", .Setup = AllowAbc, .Start = "", .Script = "abxcd<Enter>", .Text = "abc",
+      {.With = SETTINGS(s.AllowedChars = "abc"), .Start = "", .Script = "abxcd<Enter>", .Text = "abc",
        .Position = 4},
       {.Start = "ab", .Script = "<Tab>#1<Enter>", .Text = "#1ab", .Position = 3},
   });
@@ -280,19 +236,19 @@ TEST_F(FieldEditorTest, StartOfTheEdit) {
   RunAll({
       {.Start = "", .Script = "<Enter>", .Text = "", .Position = 1, .EditCells = Shades(10),
        .CursorColumn = FieldColumn, .FinalCells = std::string(10, ' ')},
-      {.Settings = "CursorAtEnd", .Setup = AtEnd, .Start = "abc", .Script = "d<Enter>", .Text = "abcd", .Position = 5},
+      {.With = SETTINGS(s.CursorAtEnd = true), .Start = "abc", .Script = "d<Enter>", .Text = "abcd", .Position = 5},
       // A full field: the cursor starts one cell after it and typing is ignored.
-      {.Settings = "CursorAtEnd", .Setup = AtEnd, .Start = "abcde", .Width = 5, .Script = "x<Left>y<Enter>",
+      {.With = SETTINGS(s.CursorAtEnd = true), .Start = "abcde", .Width = 5, .Script = "x<Left>y<Enter>",
        .Text = "abcdy", .Position = 6},
-      {.Settings = "CursorAtEnd", .Setup = AtEnd, .Start = "abcde", .Width = 5, .Script = "x<Enter>",
+      {.With = SETTINGS(s.CursorAtEnd = true), .Start = "abcde", .Width = 5, .Script = "x<Enter>",
        .Text = "abcde", .Position = 6, .EditCells = "abcde", .CursorColumn = FieldColumn + 5},
-      {.Settings = "ClearOnFirstKey", .Setup = ClearFirst, .Start = "hello", .Script = "x<Enter>", .Text = "x",
+      {.With = SETTINGS(s.ClearOnFirstKey = true), .Start = "hello", .Script = "x<Enter>", .Text = "x",
        .Position = 2, .EditCells = "x" + Shades(9)},
-      {.Settings = "ClearOnFirstKey", .Setup = ClearFirst, .Start = "hello", .Script = "<Right>x<Enter>",
+      {.With = SETTINGS(s.ClearOnFirstKey = true), .Start = "hello", .Script = "<Right>x<Enter>",
        .Text = "hxello", .Position = 3},
-      {.Settings = "ClearOnFirstKey", .Setup = ClearFirst, .Start = "hello", .Script = "<Backspace>x<Enter>",
+      {.With = SETTINGS(s.ClearOnFirstKey = true), .Start = "hello", .Script = "<Backspace>x<Enter>",
        .Text = "xhello", .Position = 2},
-      {.Settings = "ClearOnFirstKey, AllowedChars helo", .Setup = ClearFirstAllowHello, .Start = "hello",
+      {.With = SETTINGS(s.ClearOnFirstKey = true, s.AllowedChars = "helo"), .Start = "hello",
        .Script = "zh<Enter>", .Text = "hhello", .Position = 2},
   });
 }
@@ -301,39 +257,39 @@ TEST_F(FieldEditorTest, EscapeAndTheEndOfTheEdit) {
   const Results escaped{.Escaped = true};
   RunAll({
       {.Start = "abc", .Script = "d<Esc>", .Text = "abc", .Position = 2, .Expected = escaped},
-      {.Settings = "EscapeToZero", .Setup = EscZero, .Start = "abc", .Script = "d<Esc>", .Text = "0",
+      {.With = SETTINGS(s.EscapeToZero = true), .Start = "abc", .Script = "d<Esc>", .Text = "0",
        .Position = 2, .Expected = escaped},
-      {.Settings = "EscapeToZero, EscapeClears", .Setup = EscZeroAndClears, .Start = "abc", .Script = "<Esc>",
+      {.With = SETTINGS(s.EscapeToZero = true, s.EscapeClears = true), .Start = "abc", .Script = "<Esc>",
        .Text = "0", .Position = 1, .Expected = escaped},
-      {.Settings = "EscapeClears", .Setup = EscClears, .Start = "abc", .Script = "d<Esc>", .Text = "",
+      {.With = SETTINGS(s.EscapeClears = true), .Start = "abc", .Script = "d<Esc>", .Text = "",
        .Position = 2, .Expected = escaped, .FinalCells = std::string(10, ' ')},
-      {.Settings = "EscapeKeeps", .Setup = EscKeeps, .Start = "abc", .Script = "<End>d<Esc>", .Text = "abcd",
+      {.With = SETTINGS(s.EscapeKeeps = true), .Start = "abc", .Script = "<End>d<Esc>", .Text = "abcd",
        .Position = 5, .Expected = escaped},
-      {.Settings = "PathInput", .Setup = Path, .Start = "C:\\TOOLS", .Script = "<Enter>", .Text = "C:\\TOOLS\\",
+      {.With = SETTINGS(s.PathInput = true), .Start = "C:\\TOOLS", .Script = "<Enter>", .Text = "C:\\TOOLS\\",
        .Position = 1},
-      {.Settings = "PathInput", .Setup = Path, .Start = "C:\\TOOLS\\", .Script = "<Enter>",
+      {.With = SETTINGS(s.PathInput = true), .Start = "C:\\TOOLS\\", .Script = "<Enter>",
        .Text = "C:\\TOOLS\\", .Position = 1},
-      {.Settings = "PathInput", .Setup = Path, .Start = "", .Script = "<Enter>", .Text = "", .Position = 1},
-      {.Settings = "PathInput, EscapeKeeps", .Setup = PathKeepsEsc, .Start = "C:\\TOOLS", .Script = "<Esc>",
+      {.With = SETTINGS(s.PathInput = true), .Start = "", .Script = "<Enter>", .Text = "", .Position = 1},
+      {.With = SETTINGS(s.PathInput = true, s.EscapeKeeps = true), .Start = "C:\\TOOLS", .Script = "<Esc>",
        .Text = "C:\\TOOLS", .Position = 1, .Expected = escaped},
-      {.Settings = "PathInput, PathBackslash off", .Setup = PathNoBackslash, .Start = "C:\\TOOLS",
+      {.With = SETTINGS(s.PathInput = true, s.PathBackslash = false), .Start = "C:\\TOOLS",
        .Script = "<Enter>", .Text = "C:\\TOOLS", .Position = 1},
       // A range check silently brings back the text from the start of the edit.
-      {.Settings = "numeric 10..-1", .Setup = Range10ToMinus1, .Start = "5", .Script = "<End>0<Enter>",
+      {.With = SETTINGS(s.NumericInput = true, s.RangeLow = 10), .Start = "5", .Script = "<End>0<Enter>",
        .Text = "5", .Position = 3},
-      {.Settings = "numeric 10..-1", .Setup = Range10ToMinus1, .Start = "", .Script = "-5<Enter>", .Text = "",
+      {.With = SETTINGS(s.NumericInput = true, s.RangeLow = 10), .Start = "", .Script = "-5<Enter>", .Text = "",
        .Position = 2},
-      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<Del*2>5<Enter>",
-       .Text = "20", .Position = 2},
-      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<Home>1<Enter>",
-       .Text = "20", .Position = 2},
-      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<End><Backspace>1<Enter>",
-       .Text = "21", .Position = 3},
-      {.Settings = "numeric 10..99", .Setup = Range10To99, .Start = "20", .Script = "<Esc>", .Text = "20",
-       .Position = 1, .Expected = escaped},
-      {.Settings = "numeric, no range", .Setup = Numeric, .Start = "", .Script = "-99999<Enter>",
+      {.With = SETTINGS(s.NumericInput = true, s.RangeLow = 10, s.RangeHigh = 99),
+       .Start = "20", .Script = "<Del*2>5<Enter>", .Text = "20", .Position = 2},
+      {.With = SETTINGS(s.NumericInput = true, s.RangeLow = 10, s.RangeHigh = 99),
+       .Start = "20", .Script = "<Home>1<Enter>", .Text = "20", .Position = 2},
+      {.With = SETTINGS(s.NumericInput = true, s.RangeLow = 10, s.RangeHigh = 99),
+       .Start = "20", .Script = "<End><Backspace>1<Enter>", .Text = "21", .Position = 3},
+      {.With = SETTINGS(s.NumericInput = true, s.RangeLow = 10, s.RangeHigh = 99),
+       .Start = "20", .Script = "<Esc>", .Text = "20", .Position = 1, .Expected = escaped},
+      {.With = SETTINGS(s.NumericInput = true), .Start = "", .Script = "-99999<Enter>",
        .Text = "-99999", .Position = 7},
-      {.Settings = "range 10..99, not numeric", .Setup = RangeNotNumeric, .Start = "20", .Script = "x<Enter>",
+      {.With = SETTINGS(s.RangeLow = 10, s.RangeHigh = 99), .Start = "20", .Script = "x<Enter>",
        .Text = "x20", .Position = 2},
   });
 }
@@ -341,40 +297,44 @@ TEST_F(FieldEditorTest, EscapeAndTheEndOfTheEdit) {
 TEST_F(FieldEditorTest, ExitAndAbortKeys) {
   const Results byTab{.ExitedByKey = true, .ExitKey = '\t'};
   RunAll({
-      {.Settings = "ExitKeys Tab Backspace", .Setup = ExitOnTab, .Start = "abc", .Script = "d<Tab>",
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = "\t\b"), .Start = "abc", .Script = "d<Tab>",
        .Text = "abc", .Position = 2, .Expected = byTab},
-      {.Settings = "ExitKeys Tab Backspace, KeepOnKeyExit", .Setup = ExitOnTabKeep, .Start = "abc   x", .Width = 6,
-       .Script = "<Tab>", .Text = "abc", .Position = 1, .Expected = byTab},
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = "\t\b", s.KeepOnKeyExit = true),
+       .Start = "abc   x", .Width = 6, .Script = "<Tab>", .Text = "abc", .Position = 1, .Expected = byTab},
       // An exit key that is a control key does nothing more, even Backspace.
-      {.Settings = "ExitKeys Tab Backspace, KeepOnKeyExit", .Setup = ExitOnTabKeep, .Start = "abc",
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = "\t\b", s.KeepOnKeyExit = true), .Start = "abc",
        .Script = "<End><Backspace>", .Text = "abc", .Position = 4,
        .Expected = {.ExitedByKey = true, .ExitKey = '\b'}},
       // A printable exit key is typed as well, into the text the exit left.
-      {.Settings = "ExitKeys comma", .Setup = ExitOnComma, .Start = "ab", .Script = "<End>cd,", .Text = "ab,",
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = ","), .Start = "ab", .Script = "<End>cd,", .Text = "ab,",
        .Position = 5, .Expected = {.ExitedByKey = true, .ExitKey = ','}},
-      {.Settings = "ExitKeys comma, KeepOnKeyExit", .Setup = ExitOnCommaKeep, .Start = "ab", .Script = "<End>c,",
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = ",", s.KeepOnKeyExit = true),
+       .Start = "ab", .Script = "<End>c,",
        .Text = "abc,", .Position = 4, .Expected = {.ExitedByKey = true, .ExitKey = ','}},
-      {.Settings = "ExitKeys Tab, ExitKeysOn off", .Setup = ExitKeysOff, .Start = "ab", .Script = "<Tab><Enter>",
+      {.With = SETTINGS(s.ExitKeys = "\t"), .Start = "ab", .Script = "<Tab><Enter>",
        .Text = "ab", .Position = 1},
       {.Start = "abc", .Script = "<Up><Down><PgDn><Enter>", .Text = "abc", .Position = 1},
-      {.Settings = "ArrowExit", .Setup = Arrows, .Start = "abc", .Script = "x<Down>", .Text = "abc", .Position = 2,
+      {.With = SETTINGS(s.ArrowExit = true), .Start = "abc", .Script = "x<Down>", .Text = "abc", .Position = 2,
        .Expected = {.ExitedByExtKey = true, .ExtExitScan = Scan::Down}},
-      {.Settings = "ArrowExit, KeepOnKeyExit", .Setup = ArrowsKeep, .Start = "abc", .Script = "x<Up>",
+      {.With = SETTINGS(s.ArrowExit = true, s.KeepOnKeyExit = true), .Start = "abc", .Script = "x<Up>",
        .Text = "xabc", .Position = 2, .Expected = {.ExitedByExtKey = true, .ExtExitScan = Scan::Up}},
-      {.Settings = "ExtExitKeys F1 Home", .Setup = ExtExitF1AndHome, .Start = "abc", .Script = "<End><Home>",
+      {.With = SETTINGS(s.ArrowExit = true, s.ExtExitKeysOn = true, s.ExtExitKeys = {Scan::F1, Scan::Home}),
+       .Start = "abc", .Script = "<End><Home>",
        .Text = "abc", .Position = 4, .Expected = {.ExitedByExtKey = true, .ExtExitScan = Scan::Home}},
-      {.Settings = "ExtExitKeys F1 Home", .Setup = ExtExitF1AndHome, .Start = "abc", .Script = "<F1>",
+      {.With = SETTINGS(s.ArrowExit = true, s.ExtExitKeysOn = true, s.ExtExitKeys = {Scan::F1, Scan::Home}),
+       .Start = "abc", .Script = "<F1>",
        .Text = "abc", .Position = 1, .Expected = {.ExitedByExtKey = true, .ExtExitScan = 59}},
-      {.Settings = "ExtExitKeys F1 without ArrowExit", .Setup = ExtExitWithoutArrows, .Start = "abc",
+      {.With = SETTINGS(s.ExtExitKeysOn = true, s.ExtExitKeys = {Scan::F1}), .Start = "abc",
        .Script = "<F1><Enter>", .Text = "abc", .Position = 1},
-      {.Settings = "AbortKeys F1 Home", .Setup = AbortF1AndHome, .Start = "abc", .Script = "<End><Home><F1>",
+      {.With = SETTINGS(s.AbortKeysOn = true, s.AbortKeys = {Scan::F1, Scan::Home}),
+       .Start = "abc", .Script = "<End><Home><F1>",
        .Text = "", .Position = 1, .Expected = {.AbortScan = 59}, .FinalCells = std::string(10, ' ')},
-      {.Settings = "AbortKeys F1, AbortKeysOn off", .Setup = AbortKeysOff, .Start = "abc", .Script = "<F1><Enter>",
+      {.With = SETTINGS(s.AbortKeys = {Scan::F1}), .Start = "abc", .Script = "<F1><Enter>",
        .Text = "abc", .Position = 1},
-      {.Settings = "FilterKeys a b Enter", .Setup = FilterAb, .Start = "", .Script = "abcab<Esc><Enter>",
+      {.With = SETTINGS(s.FilterKeysOn = true, s.FilterKeys = "ab\r"), .Start = "", .Script = "abcab<Esc><Enter>",
        .Text = "abab", .Position = 5},
       // A filtered key is not the first key.
-      {.Settings = "FilterKeys x Enter, ClearOnFirstKey", .Setup = FilterXClearFirst, .Start = "hello",
+      {.With = SETTINGS(s.FilterKeysOn = true, s.FilterKeys = "x\r", s.ClearOnFirstKey = true), .Start = "hello",
        .Script = "yx<Enter>", .Text = "x", .Position = 2},
   });
 }
@@ -382,34 +342,33 @@ TEST_F(FieldEditorTest, ExitAndAbortKeys) {
 TEST_F(FieldEditorTest, ScrolledView) {
   const std::string twelve = "abcdefghijkl";
   RunAll({
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = "abcdefghij<Enter>",
-       .Text = "abcdefghij", .Position = 11, .EditCells = "bcdefghij" + Shades(1),
-       .CursorColumn = FieldColumn + 9},
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = twelve + "<Enter>",
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = "", .Width = 30, .Script = "abcdefghij<Enter>",
+       .Text = "abcdefghij", .Position = 11, .EditCells = "bcdefghij" + Shades(1), .CursorColumn = FieldColumn + 9},
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = "", .Width = 30, .Script = twelve + "<Enter>",
        .Text = twelve, .Position = 13, .EditCells = "defghijkl" + Shades(1) + " ", .CursorColumn = FieldColumn + 9,
        .FinalCells = "abcdefghij"},
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = twelve + "<Home><Enter>",
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = "", .Width = 30, .Script = twelve + "<Home><Enter>",
        .Text = twelve, .Position = 1, .EditCells = "abcdefghij", .CursorColumn = FieldColumn},
       // Left from the first cell moves the view back by one.
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30, .Script = twelve + "<Left*10><Enter>",
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = "", .Width = 30, .Script = twelve + "<Left*10><Enter>",
        .Text = twelve, .Position = 3, .EditCells = "cdefghijkl", .CursorColumn = FieldColumn},
       // Backspace onto the view's second cell steps the view back by two.
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30,
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = "", .Width = 30,
        .Script = twelve + "<Left*7><Backspace><Enter>", .Text = "abcdfghijkl", .Position = 5,
        .EditCells = "bcdfghijkl", .CursorColumn = FieldColumn + 3},
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "", .Width = 30,
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = "", .Width = 30,
        .Script = "abcdefghij<Left*7><Backspace><Enter>", .Text = "abdefghij", .Position = 3,
        .EditCells = "abdefghij" + Shades(1), .CursorColumn = FieldColumn + 2},
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = twelve, .Width = 30, .Script = "<End><Home><Del><Enter>",
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = twelve, .Width = 30, .Script = "<End><Home><Del><Enter>",
        .Text = "bcdefghijkl", .Position = 1, .EditCells = "bcdefghijk"},
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = twelve, .Width = 30,
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = twelve, .Width = 30,
        .Script = "<End><Left*3><Ctrl-End><Enter>", .Text = "abcdefghi   ", .Position = 10,
        .EditCells = "defghi   " + Shades(1), .CursorColumn = FieldColumn + 6},
-      {.Settings = "ViewWidth 10, CursorAtEnd", .Setup = View10AtEnd, .Start = "abcdefghijklmno", .Width = 30,
+      {.With = SETTINGS(s.ViewWidth = 10, s.CursorAtEnd = true), .Start = "abcdefghijklmno", .Width = 30,
        .Script = "<Enter>", .Text = "abcdefghijklmno", .Position = 16, .EditCells = "ghijklmno" + Shades(1),
        .CursorColumn = FieldColumn + 9},
       // A view as wide as the field or wider does not scroll.
-      {.Settings = "ViewWidth 12", .Setup = View12, .Start = "", .Width = 5, .Script = "abcdefg<Enter>",
+      {.With = SETTINGS(s.ViewWidth = 12), .Start = "", .Width = 5, .Script = "abcdefg<Enter>",
        .Text = "abcde", .Position = 6, .EditCells = "abcde" + Shades(7), .CursorColumn = FieldColumn + 5,
        .FinalCells = "abcde       "},
   });
@@ -419,7 +378,7 @@ TEST_F(FieldEditorTest, ColourCodesAtTheEnd) {
   // Plain exit redraw fits the visible characters to the width; the codes stay as characters.
   Run({.Start = "%141%ABCDEFGHIJKL", .Script = "<Enter>", .Text = "%141%ABCDEFGHIJKL", .Position = 1,
        .FinalCells = "%141%ABCDEFGHIJ"});
-  Run({.Settings = "ColorCodesOnExit", .Setup = ColorsOnExit, .Start = "A%141%B", .Script = "<Enter>",
+  Run({.With = SETTINGS(s.ColorCodesOnExit = true), .Start = "A%141%B", .Script = "<Enter>",
        .Text = "A%141%B", .Position = 1});
   EXPECT_EQ(RowText(FieldRow, FieldColumn, FieldColumn + 10), "AB" + std::string(9, ' '));
   EXPECT_EQ(AttrAt(FieldColumn, FieldRow), ExitAttr);
@@ -440,11 +399,11 @@ TEST_F(FieldEditorTest, CtrlPInsertsTheColourCode) {
       {.Start = "abcdefgh", .Script = "<Home><Right><Ctrl-P><Enter><Enter>", .Text = "a%070%bcdefgh",
        .Position = 7, .EditCells = "a%070%bcdefgh", .CursorColumn = FieldColumn + 6},
       // A code inside a scrolled view is typed past like any characters.
-      {.Settings = "ViewWidth 10", .Setup = View10, .Start = "abcdefghi", .Width = 30,
+      {.With = SETTINGS(s.ViewWidth = 10), .Start = "abcdefghi", .Width = 30,
        .Script = "<End><Ctrl-P><Enter><Enter>", .Text = "abcdefghi%070%", .Position = 15,
        .EditCells = "fghi%070%" + Shades(1), .CursorColumn = FieldColumn + 9},
       // Esc in the prompt is not an Esc of this edit.
-      {.Settings = "ExitKeys Tab Backspace, KeepOnKeyExit", .Setup = ExitOnTabKeep, .Start = "abc",
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = "\t\b", s.KeepOnKeyExit = true), .Start = "abc",
        .Script = "<Ctrl-P><Esc><Tab>",
        .Text = "abc", .Position = 1, .Expected = {.ExitedByKey = true, .ExitKey = '\t'}},
   });
