@@ -1,7 +1,7 @@
 // The terminal backend: raw mode and the alternate screen on the tty, keys
 // read with poll() and decoded from terminfo's strings, frames written by the
-// ScreenWriter, and signals that put the terminal back before the process
-// stops, ends or crashes.
+// ScreenWriter. What signals do is in signals.cpp; the set-up here registers
+// the undo of each step as it succeeds, and Restore() runs them in reverse.
 #include "terminal/terminal.h"
 
 #include <fcntl.h>
@@ -21,9 +21,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/run_error.h"
+#include "terminal/signals.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_identity.h"
 #include "terminal/terminal_keys.h"
@@ -40,114 +44,10 @@ constexpr ErrorPlace kReadPlace{0x0003, 0x0035};
 constexpr uint8_t kCtrlZ = 26;
 
 using Clock = std::chrono::steady_clock;
+using TerminalSignals::Note;
 
-// What the signal handlers need. Only async-signal-safe calls touch it
-// there: write, tcsetattr, sigaction, sigprocmask, raise.
-volatile sig_atomic_t g_active = 0;
-volatile sig_atomic_t g_interrupted = 0;
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_resumed = 0;
-volatile sig_atomic_t g_hungUp = 0;
-int g_inFd = STDIN_FILENO;
-int g_outFd = STDOUT_FILENO;
-int g_wakeRead = -1;
-int g_wakeWrite = -1;
-termios g_saved{};
-std::array<char, 512> g_restoreBytes{};
-size_t g_restoreLength = 0;
-
-constexpr int kEndSignals[] = {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int kOtherSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGHUP};
-struct sigaction g_previous[NSIG];
-
-void WriteAllRaw(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t written = write(fd, p, n);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    p += written;
-    n -= static_cast<size_t>(written);
-  }
-}
-
-// Ends the poll() of the main loop; a full pipe already does that.
-void Wake() {
-  if (g_wakeWrite < 0) return;
-  const char byte = 0;
-  const ssize_t ignored = write(g_wakeWrite, &byte, 1);
-  (void)ignored;
-}
-
-void PutTerminalBack() {
-  WriteAllRaw(g_outFd, g_restoreBytes.data(), g_restoreLength);
-  tcsetattr(g_inFd, TCSADRAIN, &g_saved);
-}
-
-void OnInterrupt(int) {
-  g_interrupted = 1;
-  Wake();
-}
-
-void OnResize(int) {
-  g_resized = 1;
-  Wake();
-}
-
-// A hangup is the keyboard going away, as when an SSH connection drops: the
-// program stops with the device read fault like any other end of input.
-void OnHangup(int) {
-  g_hungUp = 1;
-  Wake();
-}
-
-void OnContinue(int) {
-  g_resumed = 1;
-  Wake();
-}
-
-void Install(int sig, void (*handler)(int), int flags);
-
-// Ctrl-Z and SIGTSTP: the shell gets its terminal back while the program is
-// stopped. The main loop takes it over again when g_resumed is seen; that is
-// also set when the stop was refused (an orphaned process group).
-void OnSuspend(int) {
-  const int savedErrno = errno;
-  if (g_active) PutTerminalBack();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGTSTP, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  Install(SIGTSTP, OnSuspend, SA_RESTART);
-  g_resumed = 1;
-  Wake();
-  errno = savedErrno;
-}
-
-// Ending and crashing signals restore the terminal, then take their default
-// course, so a core dump or the parent still sees what happened.
-void OnEnd(int sig) {
-  if (g_active) {
-    g_active = 0;
-    PutTerminalBack();
-  }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
-}
-
-void Install(int sig, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
-}
+// The signal handlers and their notes are process-wide: one live console.
+bool g_consoleLive = false;
 
 termios RawModes(termios t) {
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -173,6 +73,11 @@ WriterOptions OptionsForHere(const TerminalCaps& caps) {
 }  // namespace
 
 struct TerminalConsole::State {
+  int InFd;
+  int OutFd;
+  int WakeRead = -1;
+  // The undo of each set-up step that succeeded, run in reverse by Restore.
+  std::vector<std::function<void()>> Undo;
   TerminalCaps Caps;
   WriterOptions Options;
   ScreenWriter Writer;
@@ -189,8 +94,10 @@ struct TerminalConsole::State {
   bool LinuxConsole = false;
   bool NoticeShown = false;  // for the size in Columns and Rows
 
-  State(TerminalCaps caps, int columns)
-      : Caps(std::move(caps)),
+  State(int inFd, int outFd, TerminalCaps caps, int columns)
+      : InFd(inFd),
+        OutFd(outFd),
+        Caps(std::move(caps)),
         Options(OptionsForHere(Caps)),
         Writer(Caps, columns, Options),
         Decoder(BuildKeyTable(Caps), Caps.Has(Cap::PS) ? Caps.Get(Cap::PS) : "\x1b[200~",
@@ -203,15 +110,22 @@ struct TerminalConsole::State {
     const char* p = PendingOut.data();
     size_t n = PendingOut.size();
     while (n > 0) {
-      const ssize_t written = write(g_outFd, p, n);
-      if (written < 0 && errno == EINTR) continue;
+      const ssize_t written = write(OutFd, p, n);
+      if (written < 0 && errno == EINTR) {
+        // Only SIGINT and SIGHUP interrupt a write that blocks: the terminal
+        // takes nothing, and it may never again.
+        StopIfInterrupted(kWritePlace);
+        continue;
+      }
       if (written < 0 && errno == EAGAIN) {
-        pollfd out{g_outFd, POLLOUT, 0};
+        pollfd out{OutFd, POLLOUT, 0};
         poll(&out, 1, -1);
+        StopIfInterrupted(kWritePlace);
         continue;
       }
       if (written <= 0) {
         PendingOut.clear();
+        if (HungUp()) RunTimeError(IoError::DeviceReadFault, kWritePlace);
         RunTimeError(IoError::DeviceWriteFault, kWritePlace);
       }
       p += written;
@@ -222,7 +136,7 @@ struct TerminalConsole::State {
 
   void ReadSize() {
     winsize size{};
-    if (ioctl(g_outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    if (ioctl(OutFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       Columns = size.ws_col;
       Rows = size.ws_row;
     }
@@ -256,25 +170,34 @@ struct TerminalConsole::State {
     Draw();
   }
 
+  // The keyboard is gone: SIGHUP came, or the terminal reports the hangup
+  // (no SIGHUP comes when it is not the controlling terminal).
+  bool HungUp() const {
+    if (TerminalSignals::Seen(Note::HangUp)) return true;
+    pollfd in{InFd, POLLIN, 0};
+    return poll(&in, 1, 0) > 0 && (in.revents & POLLHUP);
+  }
+
+  // Where the program cannot wait for the main loop: a hangup ends it with
+  // the read fault, Ctrl-Break (SIGINT) as a break.
+  void StopIfInterrupted(ErrorPlace place) {
+    if (TerminalSignals::Seen(Note::HangUp)) RunTimeError(IoError::DeviceReadFault, place);
+    if (TerminalSignals::Take(Note::Interrupt)) {
+      PendingOut.clear();
+      throw ProgramStop{BreakStatus, {}};
+    }
+  }
+
   void ServiceSignals() {
-    if (g_hungUp) {
-      g_hungUp = 0;
-      RunTimeError(IoError::DeviceReadFault, kReadPlace);
-    }
-    if (g_interrupted) {
-      g_interrupted = 0;
-      QueueKey({KeyEvent::Kind::Break, 0});
-    }
-    if (g_resumed) {
-      g_resumed = 0;
-      tcsetattr(g_inFd, TCSADRAIN, &Raw);
+    // The hangup note stays: once seen, it decides how the program ends.
+    if (TerminalSignals::Seen(Note::HangUp)) RunTimeError(IoError::DeviceReadFault, kReadPlace);
+    if (TerminalSignals::Take(Note::Interrupt)) QueueKey({KeyEvent::Kind::Break, 0});
+    if (TerminalSignals::Take(Note::Resume)) {
+      tcsetattr(InFd, TCSADRAIN, &Raw);
       Send(Setup);
       Redraw();
     }
-    if (g_resized) {
-      g_resized = 0;
-      Redraw();
-    }
+    if (TerminalSignals::Take(Note::Resize)) Redraw();
   }
 
   void QueueKey(KeyEvent key) {
@@ -290,7 +213,7 @@ struct TerminalConsole::State {
     }
     if (LinuxConsole && key.What == KeyEvent::Kind::Extended) {
       char shift = 6;  // TIOCLINUX subcode: read the shift state
-      if (ioctl(g_inFd, TIOCLINUX, &shift) == 0) key = ApplyLinuxShiftState(key, shift);
+      if (ioctl(InFd, TIOCLINUX, &shift) == 0) key = ApplyLinuxShiftState(key, shift);
     }
     if (!Keys.empty() && Keys.front().What == KeyEvent::Kind::Break) return;
     Keys.push_back(key);
@@ -315,7 +238,7 @@ struct TerminalConsole::State {
 
   void ReadInput() {
     char buffer[4096];
-    const ssize_t n = read(g_inFd, buffer, sizeof buffer);
+    const ssize_t n = read(InFd, buffer, sizeof buffer);
     if (n > 0) {
       Decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
       LastInput = Clock::now();
@@ -333,12 +256,12 @@ struct TerminalConsole::State {
     const int decodeWait = Decode();
     int wait = timeoutMs;
     if (decodeWait >= 0) wait = wait < 0 ? decodeWait : std::min(wait, decodeWait);
-    pollfd fds[2] = {{g_inFd, POLLIN, 0}, {g_wakeRead, POLLIN, 0}};
+    pollfd fds[2] = {{InFd, POLLIN, 0}, {WakeRead, POLLIN, 0}};
     const int ready = poll(fds, 2, wait);
     if (ready < 0 && errno != EINTR) RunTimeError(IoError::DeviceReadFault, kReadPlace);
     if (ready > 0 && fds[1].revents) {
       char drain[64];
-      while (read(g_wakeRead, drain, sizeof drain) > 0) {
+      while (read(WakeRead, drain, sizeof drain) > 0) {
       }
     }
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) ReadInput();
@@ -355,67 +278,100 @@ struct TerminalConsole::State {
   }
 };
 
-TerminalConsole::TerminalConsole() {
-  std::optional<TerminalCaps> caps = LoadTerminalCaps(nullptr, STDOUT_FILENO);
+namespace {
+
+// A test's stand-in for a call that failed.
+bool Fails(const TerminalSetup& setup, TerminalSetup::Step step) {
+  if (setup.FailAt != step) return false;
+  errno = EIO;
+  return true;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(const TerminalSetup& setup) {
+  if (g_consoleLive) throw std::logic_error("TerminalConsole: another one already owns the terminal and the signals");
+  std::optional<TerminalCaps> caps = LoadTerminalCaps(nullptr, setup.OutFd);
   // An unknown TERM still gets a usable screen from the plainest entry.
-  if (!caps || !caps->Has(Cap::cup)) caps = LoadTerminalCaps("vt100", STDOUT_FILENO);
+  if (!caps || !caps->Has(Cap::cup)) caps = LoadTerminalCaps("vt100", setup.OutFd);
   if (!caps || !caps->Has(Cap::cup)) RunTimeError(IoError::DeviceWriteFault, kSetupPlace);
-  if (tcgetattr(STDIN_FILENO, &g_saved) != 0) RunTimeError(IoError::DeviceReadFault, kModePlace);
+  termios saved{};
+  if (tcgetattr(setup.InFd, &saved) != 0) RunTimeError(IoError::DeviceReadFault, kModePlace);
 
   winsize size{};
-  const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
-  state_ = std::make_unique<State>(std::move(*caps), sized ? size.ws_col : ScreenColumns);
-  State& s = *state_;
-  const TerminalCaps& c = s.Caps;
-
-  int wake[2];
-  if (pipe(wake) != 0) RunTimeError(IoError::DeviceReadFault, kModePlace);
-  for (int fd : wake) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  g_wakeRead = wake[0];
-  g_wakeWrite = wake[1];
-
-  s.Setup = SetupBytes(c, s.Options);
-  const std::string restore = RestoreBytes(c, s.Options);
-  g_restoreLength = std::min(restore.size(), g_restoreBytes.size());
-  std::memcpy(g_restoreBytes.data(), restore.data(), g_restoreLength);
-
-  s.Raw = RawModes(g_saved);
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &s.Raw) != 0) RunTimeError(IoError::DeviceReadFault, kModePlace);
-  g_active = 1;
-  for (int sig : kEndSignals) sigaction(sig, nullptr, &g_previous[sig]);
-  for (int sig : kOtherSignals) sigaction(sig, nullptr, &g_previous[sig]);
-  for (int sig : kEndSignals) Install(sig, OnEnd, 0);
-  Install(SIGINT, OnInterrupt, SA_RESTART);
-  Install(SIGWINCH, OnResize, SA_RESTART);
-  Install(SIGTSTP, OnSuspend, SA_RESTART);
-  Install(SIGCONT, OnContinue, SA_RESTART);
-  Install(SIGHUP, OnHangup, SA_RESTART);
-
-  char shift = 6;
-  s.LinuxConsole = ioctl(STDIN_FILENO, TIOCLINUX, &shift) == 0;
+  const bool sized = ioctl(setup.OutFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+  state_ = std::make_unique<State>(setup.InFd, setup.OutFd, std::move(*caps), sized ? size.ws_col : ScreenColumns);
   try {
-    s.Send(s.Setup);
-    s.ReadSize();
+    SetUp(setup, saved);
   } catch (...) {
     Restore();
     throw;
   }
 }
 
+void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
+  using Step = TerminalSetup::Step;
+  State& s = *state_;
+  g_consoleLive = true;
+  s.Undo.emplace_back([] { g_consoleLive = false; });
+
+  s.Setup = SetupBytes(s.Caps, s.Options);
+  // Cut restore bytes would leave the terminal half put back.
+  TerminalSignals::SetTerminal(s.InFd, s.OutFd, saved);
+  if (!TerminalSignals::SetRestoreBytes(RestoreBytes(s.Caps, s.Options)))
+    RunTimeError(IoError::DeviceWriteFault, kSetupPlace);
+
+  int wake[2];
+  if (Fails(setup, Step::WakePipe) || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int err = errno;
+    RunTimeError(err == EMFILE || err == ENFILE ? IoError::TooManyOpenFiles : IoError::DeviceReadFault, kModePlace);
+  }
+  s.WakeRead = wake[0];
+  TerminalSignals::SetWakeFd(wake[1]);
+  s.Undo.emplace_back([&s, wake] {
+    TerminalSignals::SetWakeFd(-1);
+    close(wake[1]);
+    close(wake[0]);
+    s.WakeRead = -1;
+  });
+
+  TerminalSignals::ClearNotes();
+  TerminalSignals::Install();
+  s.Undo.emplace_back([] { TerminalSignals::Uninstall(); });
+
+  s.Raw = RawModes(saved);
+  if (Fails(setup, Step::Modes) || tcsetattr(s.InFd, TCSADRAIN, &s.Raw) != 0)
+    RunTimeError(IoError::DeviceReadFault, kModePlace);
+  TerminalSignals::OweModes(true);
+  s.Undo.emplace_back([] {
+    TerminalSignals::PutModesBack();
+    TerminalSignals::OweModes(false);
+  });
+
+  // Owed from the first byte on: a set-up cut short is undone whole.
+  TerminalSignals::OweScreen(true);
+  s.Undo.emplace_back([] {
+    TerminalSignals::PutScreenBack();
+    TerminalSignals::OweScreen(false);
+  });
+  if (Fails(setup, Step::Screen)) RunTimeError(IoError::DeviceWriteFault, kWritePlace);
+  s.Send(s.Setup);
+  s.ReadSize();
+
+  char shift = 6;
+  s.LinuxConsole = ioctl(s.InFd, TIOCLINUX, &shift) == 0;
+}
+
 TerminalConsole::~TerminalConsole() { Restore(); }
 
 void TerminalConsole::Restore() {
-  if (!state_ || !g_active) return;
-  g_active = 0;
-  PutTerminalBack();
-  for (int sig : kEndSignals) sigaction(sig, &g_previous[sig], nullptr);
-  for (int sig : kOtherSignals) sigaction(sig, &g_previous[sig], nullptr);
-  close(g_wakeRead);
-  close(g_wakeWrite);
-  g_wakeRead = g_wakeWrite = -1;
+  if (!state_) return;
+  std::vector<std::function<void()>>& undo = state_->Undo;
+  while (!undo.empty()) {
+    const std::function<void()> step = std::move(undo.back());
+    undo.pop_back();
+    step();
+  }
 }
 
 void TerminalConsole::Show(const ConsoleRecord& console) {

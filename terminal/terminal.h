@@ -2,20 +2,35 @@
 // do, and the tty file descriptors for everything sent and read.
 #pragma once
 
+#include <termios.h>
+
 #include <memory>
 
 #include "console/backend.h"
 
+// Where the backend runs. FailAt is for tests: that set-up step fails as
+// if its call had failed with EIO, so the undo of the steps before it shows.
+struct TerminalSetup {
+  int InFd = 0;   // the keyboard, and whose modes are changed
+  int OutFd = 1;  // the screen
+  enum class Step { None, WakePipe, Modes, Screen };
+  Step FailAt = Step::None;
+};
+
 class TerminalConsole : public ConsoleBackend {
  public:
-  // Takes over the terminal; a failure throws ProgramStop.
-  TerminalConsole();
+  // Takes over the terminal; a failure throws ProgramStop and leaves the
+  // terminal, the signal handlers and the descriptors as they were. The
+  // signal handlers are process-wide, so a second console while one is
+  // live is a programming error: std::logic_error.
+  explicit TerminalConsole(const TerminalSetup& setup = {});
   // Puts the terminal back as it was (modes, cursor, alternate screen).
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  // Safe to call more than once; the destructor calls it too.
+  // Undoes the set-up steps in reverse; safe to call more than once, the
+  // destructor calls it too.
   void Restore();
 
   void Show(const ConsoleRecord& console) override;
@@ -25,6 +40,8 @@ class TerminalConsole : public ConsoleBackend {
   void Bell() override;
 
  private:
+  void SetUp(const TerminalSetup& setup, const termios& saved);
+
   struct State;
   std::unique_ptr<State> state_;
 };

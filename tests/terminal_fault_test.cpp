@@ -1,6 +1,9 @@
 // The built program in a pseudo-terminal when the terminal lets it down: the
 // terminal hung up, its output side gone, Ctrl-C typed, and the terminal's
 // modes as the program leaves them.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -240,6 +243,48 @@ TEST(TerminalModes, SttyIsTheSameAfterEveryKindOfEnd) {
     child.TypeWhileRunning(c.Keys);
     ExpectEnded(child.WaitForEnd(kEndLimit), c.Status, c.Name);
     EXPECT_EQ(child.Pty().SttyState(), before) << c.Name;
+  }
+}
+
+// xterm-256color's alternate screen and cursor visibility, as the program
+// last left them in what it wrote.
+bool LastIsAfter(const std::string& out, std::string_view later, std::string_view earlier) {
+  const size_t l = out.rfind(later);
+  const size_t e = out.rfind(earlier);
+  return l != std::string::npos && (e == std::string::npos || l > e);
+}
+
+// Every signal whose default action ends a process: the terminal is put
+// back (modes, alternate screen, cursor), then the program ends by that
+// signal, as its parent can see.
+TEST(TerminalSignals, EveryEndingSignalPutsTheTerminalBackAndEndsByIt) {
+  struct Row {
+    const char* Name;
+    int Signal;
+  };
+  const Row rows[] = {
+    {"SIGTERM", SIGTERM},     {"SIGQUIT", SIGQUIT},   {"SIGPIPE", SIGPIPE}, {"SIGUSR1", SIGUSR1},
+    {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+    {"SIGXCPU", SIGXCPU},     {"SIGPWR", SIGPWR},     {"SIGSYS", SIGSYS},   {"SIGTRAP", SIGTRAP},
+#ifdef SIGSTKFLT
+    {"SIGSTKFLT", SIGSTKFLT},
+#endif
+    {"SIGIO", SIGIO},         {"SIGSEGV", SIGSEGV},   {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},
+    {"SIGILL", SIGILL},       {"SIGABRT", SIGABRT},   {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+  };
+  for (const Row& row : rows) {
+    // No core files from the crash signals.
+    PtyChild child({.Limits = {{RLIMIT_CORE, 0}}});
+    const std::string before = child.Pty().SttyState();
+    ASSERT_TRUE(child.Start());
+    child.Settle();
+    ASSERT_TRUE(child.Running()) << row.Name;
+    child.Pty().Signal(row.Signal);
+    ExpectEnded(child.WaitForEnd(kEndLimit), 128 + row.Signal, row.Name);
+    EXPECT_EQ(child.Pty().SttyState(), before) << row.Name;
+    const std::string& out = child.Pty().Output();
+    EXPECT_TRUE(LastIsAfter(out, "\x1b[?1049l", "\x1b[?1049h")) << row.Name << ": still on the alternate screen";
+    EXPECT_TRUE(LastIsAfter(out, "\x1b[?25h", "\x1b[?25l")) << row.Name << ": cursor left hidden";
   }
 }
 

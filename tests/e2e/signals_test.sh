@@ -1,7 +1,8 @@
-# Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP and a crash: each leaves the terminal modes
-# exactly as they were, the alternate screen left and the cursor shown, and
-# ends (or stops) the way the signal means; a hangup is the keyboard gone,
-# the device read fault 161.
+# Ctrl-C, Ctrl-Z, SIGHUP and every other signal that ends a process (a few
+# of each kind here; the pty tests run the whole table): each leaves the
+# terminal modes exactly as they were, the alternate screen left and the
+# cursor shown, and ends (or stops) the way the signal means; a hangup is the
+# keyboard gone, the device read fault 161.
 source "$(dirname "$0")/lib.sh"
 
 # Runs the program under sh, which writes its status and the modes after.
@@ -29,7 +30,7 @@ tm send-keys C-c
 wait_for "^\^C$"
 tm kill-server
 
-for signal in TERM:143 HUP:161 SEGV:139 ABRT:134; do
+for signal in TERM:143 HUP:161 SEGV:139 ABRT:134 QUIT:131 PIPE:141 USR1:138 ALRM:142 XCPU:152 PWR:158; do
   run_program
   kill -"${signal%%:*}" "$(cat pid)"
   expect_end "SIG${signal%%:*}" "${signal##*:}"

@@ -1,0 +1,267 @@
+// The handlers and the little they need, kept apart from the backend so that
+// everything a handler touches is visible at once. Inside a handler only
+// async-signal-safe calls are made: write, poll, tcsetattr, sigaction,
+// sigprocmask, raise.
+#include "terminal/signals.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace TerminalSignals {
+namespace {
+
+// A terminal that takes no output (its reader stopped, a stalled link) must
+// not keep a dying program alive: the restore bytes get this long.
+constexpr int kRestoreWaitMs = 500;
+
+volatile sig_atomic_t g_notes[4] = {};
+volatile sig_atomic_t g_oweScreen = 0;
+volatile sig_atomic_t g_oweModes = 0;
+int g_inFd = -1;
+int g_outFd = -1;
+int g_wakeFd = -1;
+termios g_saved{};
+// Two buffers, so that new restore bytes (the writer's options changed) are
+// written beside the ones a handler may be reading, then switched to.
+struct RestoreBuffer {
+  std::array<char, 512> Bytes{};
+  size_t Length = 0;
+};
+RestoreBuffer g_restore[2];
+volatile sig_atomic_t g_current = 0;
+
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
+
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP (no handler can run), SIGINT and SIGHUP (noted for the main loop)
+// and SIGXFSZ (ignored by the program). Crash signals come first.
+constexpr int kFixedEndingSignals[] = {
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+    SIGTERM, SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+volatile sig_atomic_t& NoteFlag(Note note) { return g_notes[static_cast<int>(note)]; }
+
+void Wake() {
+  if (g_wakeFd < 0) return;
+  const char byte = 0;
+  // A full pipe already wakes the loop.
+  const ssize_t ignored = write(g_wakeFd, &byte, 1);
+  (void)ignored;
+}
+
+void WriteBounded(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = poll(&out, 1, kRestoreWaitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(out.revents & POLLOUT)) return;
+    const ssize_t written = write(fd, p, n);
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written <= 0) return;
+    p += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
+void SetHandler(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+void SetDefault(int sig) { SetHandler(sig, SIG_DFL, 0); }
+
+void Unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnInterrupt(int) {
+  const int savedErrno = errno;
+  NoteFlag(Note::Interrupt) = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+// A hangup is the keyboard going away, as when an SSH connection drops: the
+// program stops with the device read fault like any other end of input.
+void OnHangup(int) {
+  const int savedErrno = errno;
+  NoteFlag(Note::HangUp) = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  NoteFlag(Note::Resize) = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  NoteFlag(Note::Resume) = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+// Ctrl-Z and SIGTSTP: the shell gets its terminal back while the program is
+// stopped. The main loop takes it over again on the Resume note; that is
+// also left when the stop was refused (an orphaned process group).
+void OnSuspend(int) {
+  const int savedErrno = errno;
+  PutTerminalBack();
+  SetDefault(SIGTSTP);
+  Unblock(SIGTSTP);
+  raise(SIGTSTP);
+  // Stopped here until SIGCONT.
+  SetHandler(SIGTSTP, OnSuspend, SA_RESTART);
+  NoteFlag(Note::Resume) = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+// Ending and crashing signals restore the terminal, then take their default
+// course, so a core dump or the parent still sees what happened.
+void OnEnd(int sig) {
+  PutTerminalBack();
+  g_oweScreen = 0;
+  g_oweModes = 0;
+  SetDefault(sig);
+  Unblock(sig);
+  raise(sig);
+}
+
+struct Handler {
+  int Signal;
+  void (*Function)(int);
+  int Flags;
+};
+
+// Job control and resizing restart what they interrupt; SIGINT and SIGHUP
+// must end the program wherever it is, so they interrupt.
+constexpr Handler kNoteHandlers[] = {
+    {SIGINT, OnInterrupt, 0},
+    {SIGHUP, OnHangup, 0},
+    {SIGWINCH, OnResize, SA_RESTART},
+    {SIGCONT, OnContinue, SA_RESTART},
+    {SIGTSTP, OnSuspend, SA_RESTART},
+};
+
+void Replace(int sig, void (*handler)(int), int flags) {
+  if (sigaction(sig, nullptr, &g_previous[sig]) != 0) return;
+  g_installed[sig] = true;
+  SetHandler(sig, handler, flags);
+}
+
+void GiveBack(int sig, void (*ours)(int)) {
+  if (!g_installed[sig]) return;
+  g_installed[sig] = false;
+  struct sigaction current {};
+  if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != ours) return;
+  if (sig == SIGHUP && NoteFlag(Note::HangUp)) {
+    SetHandler(SIGHUP, SIG_IGN, 0);
+    return;
+  }
+  sigaction(sig, &g_previous[sig], nullptr);
+}
+
+}  // namespace
+
+std::span<const int> EndingSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> all(std::begin(kFixedEndingSignals), std::end(kFixedEndingSignals));
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) all.push_back(sig);
+    return all;
+  }();
+  return signals;
+}
+
+void SetTerminal(int inFd, int outFd, const termios& saved) {
+  g_oweScreen = 0;
+  g_oweModes = 0;
+  g_inFd = inFd;
+  g_outFd = outFd;
+  g_saved = saved;
+}
+
+bool SetRestoreBytes(std::string_view bytes) {
+  RestoreBuffer& next = g_restore[1 - g_current];
+  if (bytes.size() > next.Bytes.size()) return false;
+  std::memcpy(next.Bytes.data(), bytes.data(), bytes.size());
+  next.Length = bytes.size();
+  g_current = 1 - g_current;
+  return true;
+}
+
+void OweScreen(bool owed) { g_oweScreen = owed ? 1 : 0; }
+void OweModes(bool owed) { g_oweModes = owed ? 1 : 0; }
+
+void PutScreenBack() {
+  const RestoreBuffer& restore = g_restore[g_current];
+  if (g_oweScreen) WriteBounded(g_outFd, restore.Bytes.data(), restore.Length);
+}
+
+void PutModesBack() {
+  // Not TCSADRAIN: a terminal that takes no output would never drain.
+  if (g_oweModes) tcsetattr(g_inFd, TCSANOW, &g_saved);
+}
+
+void PutTerminalBack() {
+  const int savedErrno = errno;
+  PutScreenBack();
+  PutModesBack();
+  errno = savedErrno;
+}
+
+void SetWakeFd(int fd) { g_wakeFd = fd; }
+
+void Install() {
+  for (int sig : EndingSignals()) Replace(sig, OnEnd, 0);
+  for (const Handler& h : kNoteHandlers) Replace(h.Signal, h.Function, h.Flags);
+}
+
+void Uninstall() {
+  for (const Handler& h : kNoteHandlers) GiveBack(h.Signal, h.Function);
+  for (int sig : EndingSignals()) GiveBack(sig, OnEnd);
+}
+
+bool Seen(Note note) { return NoteFlag(note) != 0; }
+
+bool Take(Note note) {
+  if (!NoteFlag(note)) return false;
+  NoteFlag(note) = 0;
+  return true;
+}
+
+void ClearNotes() {
+  for (auto& note : g_notes) note = 0;
+}
+
+}  // namespace TerminalSignals
