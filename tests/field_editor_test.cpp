@@ -311,6 +311,13 @@ TEST_F(FieldEditorTest, ExitAndAbortKeys) {
       {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = ",", s.KeepOnKeyExit = true),
        .Start = "ab", .Script = "<End>c,",
        .Text = "abc,", .Position = 4, .Expected = {.ExitedByKey = true, .ExitKey = ','}},
+      // Typed beyond the width, a printable exit key is not typed, although
+      // the text the exit brings back is shorter than the width.
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = ","), .Start = "", .Width = 3, .Script = "abc,",
+       .Text = "", .Position = 4, .Expected = {.ExitedByKey = true, .ExitKey = ','}, .FinalCells = "   "},
+      {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = ",", s.KeepOnKeyExit = true), .Start = "", .Width = 3,
+       .Script = "ab<Space>,", .Text = "ab", .Position = 4, .Expected = {.ExitedByKey = true, .ExitKey = ','},
+       .FinalCells = "ab "},
       {.With = SETTINGS(s.ExitKeys = "\t"), .Start = "ab", .Script = "<Tab><Enter>",
        .Text = "ab", .Position = 1},
       {.Start = "abc", .Script = "<Up><Down><PgDn><Enter>", .Text = "abc", .Position = 1},
@@ -375,15 +382,79 @@ TEST_F(FieldEditorTest, ScrolledView) {
 }
 
 TEST_F(FieldEditorTest, ColourCodesAtTheEnd) {
-  // Plain exit redraw fits the visible characters to the width; the codes stay as characters.
+  // The plain exit redraw shows the codes as characters, so it cuts the text
+  // to the field's cells by its characters.
   Run({.Start = "%141%ABCDEFGHIJKL", .Script = "<Enter>", .Text = "%141%ABCDEFGHIJKL", .Position = 1,
-       .FinalCells = "%141%ABCDEFGHIJ"});
+       .FinalCells = "%141%ABCDE"});
+  EXPECT_EQ(RowText(FieldRow, FieldColumn + 10, 80), std::string(66, ' '));
   Run({.With = SETTINGS(s.ColorCodesOnExit = true), .Start = "A%141%B", .Script = "<Enter>",
        .Text = "A%141%B", .Position = 1});
   EXPECT_EQ(RowText(FieldRow, FieldColumn, FieldColumn + 10), "AB" + std::string(9, ' '));
   EXPECT_EQ(AttrAt(FieldColumn, FieldRow), ExitAttr);
   EXPECT_EQ(AttrAt(FieldColumn + 1, FieldRow), 0x1E);  // yellow on blue
   EXPECT_EQ(AttrAt(FieldColumn + 9, FieldRow), 0x1E);  // padding after the code
+}
+
+// Colour codes make a text longer than its field. Whatever the text holds,
+// the field's cells are all that is drawn, while it is edited and after.
+TEST_F(FieldEditorTest, FieldDisplayNeverWritesPastTheLastCell) {
+  const std::string fifty(50, 'x');
+  const struct {
+    bool ColourExit;
+    std::string Start;
+    int Width;
+    std::string Script;
+    std::string Text;
+    std::string EditCells;
+    std::string FinalCells;
+  } cases[] = {
+      {false, "Hans", 10, "<End><Ctrl-P>014<Enter><Enter>", "Hans%014%", "Hans%014%" + Shades(1), "Hans%014% "},
+      {true, "Hans", 10, "<End><Ctrl-P>014<Enter><Enter>", "Hans%014%", "Hans%014%" + Shades(1), "Hans      "},
+      {false, "%141%ab%020%cd", 6, "<Enter>", "%141%ab%020%cd", "%141%a", "%141%a"},
+      {true, "%141%ab%020%cd", 6, "<Enter>", "%141%ab%020%cd", "%141%a", "abcd  "},
+      {false, "abcdef%150%", 6, "<Enter>", "abcdef%150%", "abcdef", "abcdef"},
+      {true, "abcdef%150%", 6, "<Enter>", "abcdef%150%", "abcdef", "abcdef"},
+      {false, "", 50, fifty + "<Ctrl-P>014<Enter><Enter>", fifty + "%014%", fifty, fifty},
+      {true, "", 50, fifty + "<Ctrl-P>014<Enter><Enter>", fifty + "%014%", fifty, fifty},
+      // Edits with the cursor past the field or the text running past it.
+      {false, fifty + "%014%", 50, "<End><Backspace><Enter>", fifty + "%014", fifty, fifty},
+      {false, "ab%014%cd", 6, "<Home><Right><Ctrl-End><Enter>", "a        ", "a     ", "a     "},
+      {false, "ab%014%cd", 6, "<Home>z<Enter>", "zab%014%c", "zab%01", "zab%01"},
+      {false, "ab%014%cd", 6, "<Home><Del><Enter>", "b%014%cd", "b%014%", "b%014%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("start '" + c.Start + "', width " + std::to_string(c.Width) + ", keys " + c.Script +
+                 (c.ColourExit ? ", ColorCodesOnExit" : ""));
+    backend = HeadlessConsole();
+    SetUp();
+    EditorSettings.ColorCodesOnExit = c.ColourExit;
+    FillScreenPattern();
+    const std::string before = ScreenBytes();
+    const int last = FieldColumn + c.Width - 1;
+    // The screen as it was, but for the field's own cells.
+    auto outsideTheField = [&] {
+      std::string expected = before;
+      const size_t from = static_cast<size_t>(((FieldRow - 1) * ScreenColumns + FieldColumn - 1) * 2);
+      const std::string now = ScreenBytes();
+      expected.replace(from, static_cast<size_t>(c.Width) * 2, now, from, static_cast<size_t>(c.Width) * 2);
+      return ScreenDifference(expected, now);
+    };
+    const auto keys = ScriptKeys(c.Script);
+    backend.AddKeys(keys);
+    std::string editCells, editDifference = "never looked";
+    backend.OnKeyRead = [&](size_t index) {
+      if (index + 1 != keys.size()) return;
+      editCells = RowText(FieldRow, FieldColumn, last);
+      editDifference = outsideTheField();
+    };
+    std::string text = c.Start;
+    EditField(FieldColumn, FieldRow, text, static_cast<uint8_t>(c.Width));
+    EXPECT_EQ(text, c.Text);
+    EXPECT_EQ(editCells, c.EditCells);
+    EXPECT_EQ(editDifference, "");
+    EXPECT_EQ(RowText(FieldRow, FieldColumn, last), c.FinalCells);
+    EXPECT_EQ(outsideTheField(), "");
+  }
 }
 
 TEST_F(FieldEditorTest, CtrlPInsertsTheColourCode) {
@@ -395,9 +466,9 @@ TEST_F(FieldEditorTest, CtrlPInsertsTheColourCode) {
       {.Start = "abc", .Width = 3, .Script = "<End><Left><Ctrl-P><Enter><Enter>", .Text = "abc", .Position = 3},
       // The prompt's own Ins changes nothing out here: still insert mode.
       {.Start = "abc", .Script = "<Ctrl-P><Ins><Enter>x<Enter>", .Text = "%070%xabc", .Position = 7},
-      // A code makes the text longer than the field; it runs on past the last cell.
+      // A code makes the text longer than the field; the field shows what fits.
       {.Start = "abcdefgh", .Script = "<Home><Right><Ctrl-P><Enter><Enter>", .Text = "a%070%bcdefgh",
-       .Position = 7, .EditCells = "a%070%bcdefgh", .CursorColumn = FieldColumn + 6},
+       .Position = 7, .EditCells = "a%070%bcde   ", .CursorColumn = FieldColumn + 6},
       // A code inside a scrolled view is typed past like any characters.
       {.With = SETTINGS(s.ViewWidth = 10), .Start = "abcdefghi", .Width = 30,
        .Script = "<End><Ctrl-P><Enter><Enter>", .Text = "abcdefghi%070%", .Position = 15,
@@ -457,12 +528,12 @@ TEST_F(FieldEditorTest, CtrlPGivesBackTheScreenAndGoesOnInTheCallersWindow) {
   EXPECT_EQ(cursorColumn, 30);
   EXPECT_EQ(cursorRow, 13);
   EXPECT_EQ(ConsoleGetWindow(), (WindowRect{20, 10, 60, 20}));
-  // The plain exit redraw pads to ten visible characters, so the code's five
-  // run on past the field. Everything else is as it was, the prompt's place included.
-  EXPECT_EQ(RowText(13, 22, 37), "ab%170%c" + std::string(7, ' ') + static_cast<char>(before[12 * 80 + 36].Ch));
+  // The plain exit redraw keeps to the field's ten cells. Everything else is
+  // as it was, the prompt's place included.
+  EXPECT_EQ(RowText(13, 22, 32), "ab%170%c" + std::string(2, ' ') + static_cast<char>(before[12 * 80 + 31].Ch));
   for (int row = 1; row <= ScreenRows; ++row)
     for (int col = 1; col <= ScreenColumns; ++col) {
-      if (row == 13 && col >= 22 && col <= 36) continue;
+      if (row == 13 && col >= 22 && col <= 31) continue;
       const ScreenCell& was = before[(row - 1) * ScreenColumns + (col - 1)];
       ASSERT_EQ(CellAt(col, row).Ch, was.Ch) << col << "," << row;
       ASSERT_EQ(CellAt(col, row).Attr, was.Attr) << col << "," << row;

@@ -210,6 +210,48 @@ TEST_F(PopupTest, NarrowFramesStayInsideWhatTheySaved) {
   }
 }
 
+// Frames reaching past the screen's edges, and titles longer than their
+// frame: only the saved rectangle is drawn, so closing gives back the screen.
+TEST_F(PopupTest, OffScreenCellsAndLongTitlesStayInsideWhatWasSaved) {
+  const std::string forty = "A title of forty characters, far too lon";
+  const struct {
+    const char* name;
+    int left, top, right, bottom;
+    std::string title;
+    bool closeBox, shadow;
+  } cases[] = {
+      {"right edge past the screen", 60, 5, 85, 10, "Off", false, true},
+      {"title running off the screen", 70, 5, 85, 10, "abcdefgh", false, true},
+      {"frame on the last row, past the last column", 60, 20, 85, 25, "", false, false},
+      {"long title", 10, 5, 40, 10, forty, false, true},
+      {"long title with close box", 10, 5, 40, 10, forty, true, true},
+      {"no room for a title", 10, 5, 16, 10, forty, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillScreenPattern();
+    ToolkitSettings.ShowCloseBox = c.closeBox;
+    const std::string before = ScreenBytes();
+    OpenPopup(buffer, c.left, c.top, c.right, c.bottom, 3, 0, 8, c.title, c.shadow);
+    if (c.right <= ScreenColumns) {
+      EXPECT_EQ(CharAt(c.right, c.top), 184) << "the top-right corner";
+      EXPECT_EQ(CharAt(c.right - 1, c.top), 205);
+    }
+    ClosePopup(buffer);
+    EXPECT_EQ(ScreenDifference(before, ScreenBytes()), "");
+  }
+}
+
+TEST_F(PopupTest, LongTitleIsCutToWhatTheFrameHolds) {
+  OpenPopup(buffer, 10, 5, 40, 10, 3, 0, 8, "A title of forty characters, far too lon", true);
+  EXPECT_EQ(RowText(5, 10, 41), "\xD5\xCD\xB5 A title of forty charac \xC6\xCD\xB8" + std::string(1, CharAt(41, 5)));
+  EXPECT_EQ(AttrAt(37, 5), TitleAttr);
+  EXPECT_EQ(AttrAt(38, 5), Cyan);
+  ToolkitSettings.ShowCloseBox = true;
+  OpenPopup(buffer, 10, 5, 40, 10, 3, 0, 8, "A title of forty characters, far too lon", true);
+  EXPECT_EQ(RowText(5, 10, 40), "\xD5\xCD\xB5\xFE\xC6 \xB5 A title of forty ch \xC6\xCD\xB8");
+}
+
 TEST_F(PopupTest, EmptyInsideLeavesTheWholeScreenAsWindow) {
   DrawFrame(8, 10, 5, 11, 9, "", 3, 0, false);
   EXPECT_EQ(ConsoleGetWindow(), (WindowRect{1, 1, 80, 25}));

@@ -19,6 +19,9 @@ struct Edit {
   bool Inserting = true;
   bool FirstKey = true;
   bool Done = false;
+  // The key that ended the edit was typed beyond the width: the text the
+  // exit brings back may be shorter, but the key is still not typed.
+  bool ExitKeyBeyondWidth = false;
   // Fixed for the whole edit, whatever a hot-key handler does to the settings.
   bool UpCase = false;
   bool Numeric = false;
@@ -161,7 +164,7 @@ void HandleFirstKey(Edit& edit, uint8_t key) {
 
 bool AcceptsTyped(const Edit& edit, uint8_t c) {
   const auto& s = EditorSettings;
-  if (edit.View.Position > edit.View.Width) return false;
+  if (edit.View.Position > edit.View.Width || edit.ExitKeyBeyondWidth) return false;
   if (!s.AllowedChars.empty() && !InSet(s.AllowedChars, c)) return false;
   if (edit.Numeric) return IsDigit(c) || (c == '-' && edit.View.Position == 1 && s.RangeLow < 0);
   if (edit.DigitPunct) return c >= '.' && c <= ':';
@@ -281,8 +284,7 @@ void HandleBlankToEnd(Edit& edit) {
   if (view.Position > view.Width || view.Position > length) return;
   std::string& text = Text(edit);
   std::fill(text.begin() + (view.Position - 1), text.end(), ' ');
-  int lastShown = length;
-  if (view.ViewWidth != 0) lastShown = std::min(length, view.ViewStart + view.ViewWidth - 1);
+  const int lastShown = std::min(length, LastShownPosition(view));
   if (lastShown >= view.Position) ConsoleWrite(std::string(lastShown - view.Position + 1, ' '));
 }
 
@@ -350,6 +352,7 @@ void HandleOwnKey(Edit& edit, uint8_t key) {
 void HandleKey(Edit& edit, uint8_t key) {
   if (IsFilteredOut(key)) return;
   if (IsExitKey(key)) {
+    edit.ExitKeyBeyondWidth = edit.View.Position > edit.View.Width;
     HandleExitKey(edit, key);
     // The edit has ended: a control key must not go on to change the text
     // it ended with; a printable exit key is typed as well.

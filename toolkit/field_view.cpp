@@ -1,6 +1,7 @@
 // How a field looks while it is edited and afterwards: light-shade cells
 // where no character is, and a view that scrolls only when the cursor
-// leaves it.
+// leaves it. Nothing is written past the field's last cell, although colour
+// codes can make a text longer than the field.
 #include "field_view.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ void WritePositions(const FieldView& view, int from, int to) {
 
 int FieldCells(const FieldView& view) { return view.ViewWidth != 0 ? view.ViewWidth : view.Width; }
 
+int LastShownPosition(const FieldView& view) {
+  return view.ViewWidth != 0 ? view.ViewStart + view.ViewWidth - 1 : view.Width;
+}
+
 bool FieldScrolls(const FieldView& view) { return view.ViewWidth != 0 && view.ViewWidth < view.Width; }
 
 void ShowStart(FieldView& view) {
@@ -39,7 +44,7 @@ void ShowStart(FieldView& view) {
   const int length = Length(view);
   if (EditorSettings.CursorAtEnd) view.Position = length + 1;
   if (view.ViewWidth == 0) {
-    ConsoleWrite(*view.Text);
+    ConsoleWrite(view.Text->substr(0, static_cast<size_t>(view.Width)));
     return;
   }
   // Only a scrolling view may start further in: a view that does not scroll
@@ -50,18 +55,12 @@ void ShowStart(FieldView& view) {
 }
 
 void RedrawTail(FieldView& view, int p) {
-  if (view.ViewWidth != 0) {
-    WritePositions(view, p, view.ViewStart + view.ViewWidth - 1);
-    return;
-  }
-  const int length = Length(view);
-  if (p <= length) ConsoleWrite(view.Text->substr(p - 1));
-  if (view.Width > length) ConsoleWrite(std::string(view.Width - length, EmptyCellChar));
+  WritePositions(view, p, LastShownPosition(view));
 }
 
 void RedrawView(FieldView& view) {
   GotoOrigin(view);
-  WritePositions(view, view.ViewStart, view.ViewStart + view.ViewWidth - 1);
+  WritePositions(view, view.ViewStart, LastShownPosition(view));
 }
 
 void PlaceCursor(FieldView& view) {
@@ -96,9 +95,7 @@ void ShowFinal(FieldView& view) {
     WriteColored(FitToWidth(text, static_cast<int16_t>(FieldCells(view))));
     return;
   }
-  if (view.ViewWidth != 0) {
-    ConsoleWrite(text.substr(0, view.ViewWidth));
-    return;
-  }
-  ConsoleWrite(FitToWidth(text, static_cast<int16_t>(view.Width)));
+  // Codes shown as characters take a cell each, so the plain text is cut
+  // by its characters; the spaces written above fill what it leaves.
+  ConsoleWrite(text.substr(0, static_cast<size_t>(FieldCells(view))));
 }

@@ -20,6 +20,8 @@ constexpr char EmptyCellChar = static_cast<char>(176);
 
 // Cells the field occupies: the view width when set, otherwise the width.
 int FieldCells(const FieldView& view);
+// The text position shown in the field's last cell.
+int LastShownPosition(const FieldView& view);
 // Only a view narrower than the field scrolls.
 bool FieldScrolls(const FieldView& view);
 

@@ -3,6 +3,7 @@
 // where the line would otherwise run.
 #include "popup.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/console.h"
@@ -42,10 +43,25 @@ const FrameChars& CharsOf(FrameStyle style) {
   return FrameTable[style];
 }
 
+bool OnScreen(int column, int row) {
+  return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
+}
+
+// Frame cells off the screen are skipped: the console refuses to go there
+// and would write at the cursor wherever the last character left it.
 void PutAt(int column, int row, char c) {
+  if (!OnScreen(column, row)) return;
+  // Written through the console, the screen's last cell would scroll the screen.
+  if (column == ScreenColumns && row == ScreenRows) {
+    CellAt(column, row) = {static_cast<uint8_t>(c), Console.CurrentAttr};
+    return;
+  }
   ConsoleGoto(column, row);
   ConsoleWrite(c);
 }
+
+// The longest title the top edge holds between its corners.
+int TitleRoom(int left, int right) { return right - left - (ToolkitSettings.ShowCloseBox ? 11 : 7); }
 
 void DrawCorners(const FrameChars& chars, int left, int top, int right, int bottom) {
   PutAt(left, top, chars.TopLeft);
@@ -80,25 +96,28 @@ void DrawShadowRow(int left, int right, int bottom) {
     SetCellAttribute(column, bottom + 1, ShadowAttr);
 }
 
+// Cell by cell from left + 2, so that a frame reaching past the screen's edge
+// loses only its off-screen cells.
 void DrawTitle(std::string_view title, char horizontal, int left, int top, int foreground,
                int background) {
-  ConsoleGoto(left + 2, top);
+  int column = left + 2;
+  auto put = [&](char c) { PutAt(column++, top, c); };
   if (ToolkitSettings.ShowCloseBox) {
-    ConsoleWrite(TitleOpen);
+    put(TitleOpen);
     SetColors(15, 0);
-    ConsoleWrite(CloseBox);
+    put(CloseBox);
     SetColors(foreground, background);
-    ConsoleWrite(TitleClose);
-    ConsoleGoto(left + 6, top);
+    put(TitleClose);
+    column = left + 6;
   }
-  ConsoleWrite(TitleOpen);
+  put(TitleOpen);
   SetColors(14, 1);
-  ConsoleWrite(' ');
-  ConsoleWrite(title);
-  ConsoleWrite(' ');
+  put(' ');
+  for (char c : title) put(c);
+  put(' ');
   SetColors(foreground, background);
-  ConsoleWrite(TitleClose);
-  ConsoleWrite(horizontal);
+  put(TitleClose);
+  put(horizontal);
 }
 
 }  // namespace
@@ -113,6 +132,9 @@ void DrawFrame(FrameStyle style, int left, int top, int right, int bottom, std::
   DetectVideo();
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
   const FrameChars& chars = CharsOf(style);
+  // A title too long for the frame is cut to what fits, so that the top edge
+  // keeps its corner.
+  title = title.substr(0, static_cast<size_t>(std::max(0, TitleRoom(left, right))));
   SetColors(foreground, background);
   DrawCorners(chars, left, top, right, bottom);
   if (shadow) SetCellAttribute(right + 1, bottom, ShadowAttr);
