@@ -228,6 +228,7 @@ struct TerminalConsole::State {
         case DecodeStep::Kind::Key:
           QueueKey(step.Key);
           continue;
+        case DecodeStep::Kind::Reply: continue;
         case DecodeStep::Kind::Wait:
           return step.WaitMs;
         case DecodeStep::Kind::Idle:

@@ -189,6 +189,8 @@ size_t SequenceLength(std::string_view s) {
 }
 
 constexpr int kLargestParameter = 99999;
+// ESCDELAY beyond this is no delay anyone means.
+constexpr int kLongestEscDelayMs = 10000;
 // No key's sequence is longer; a longer one still coming is garbage, and
 // collecting it would let the pending bytes grow without end.
 constexpr size_t kLongestSequence = 64;
@@ -241,14 +243,87 @@ std::optional<KeyEvent> GenericKey(std::string_view seq) {
   }
 }
 
-DecodeStep KeyStep(KeyEvent key) { return {DecodeStep::Kind::Key, key, 0}; }
-DecodeStep WaitStep() { return {DecodeStep::Kind::Wait, {}, 0}; }
+DecodeStep KeyStep(KeyEvent key) {
+  DecodeStep step;
+  step.What = DecodeStep::Kind::Key;
+  step.Key = key;
+  return step;
+}
+
+DecodeStep WaitStep(int ms) {
+  DecodeStep step;
+  step.What = DecodeStep::Kind::Wait;
+  step.WaitMs = ms;
+  return step;
+}
+
+// The answers to the start-up queries open with these: XTVERSION's DCS,
+// the private CSI of DA1 and DECRPM, and DA2's. No key begins so.
+constexpr std::string_view kReplyIntros[] = {"\x1bP>", "\x1b[?", "\x1b[>"};
+// An answer's text and numbers are kept up to this length, the rest of it
+// absorbed as it arrives.
+constexpr size_t kLongestReply = 256;
+
+// The numbers of an answer; empty ones are 0. Nothing if there are bytes
+// that no number holds.
+std::optional<std::vector<int>> ReplyParams(std::string_view text) {
+  std::vector<int> params;
+  int value = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = std::min(kLargestParameter, value * 10 + (c - '0'));
+    } else if (c == ';') {
+      params.push_back(value);
+      value = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!text.empty()) params.push_back(value);
+  return params;
+}
+
+// The answer that a complete control sequence or DCS string makes; nothing
+// for one this program did not ask for. final is 0 for a DCS string.
+std::optional<TerminalReply> ReadReply(bool dcs, char intro, std::string_view body, char final) {
+  TerminalReply reply;
+  if (dcs) {
+    if (body.empty() || body[0] != '|') return std::nullopt;
+    reply.What = TerminalReply::Kind::Version;
+    reply.Text = std::string(body.substr(1));
+    return reply;
+  }
+  std::string_view numbers = body;
+  if (intro == '?' && final == 'y' && !body.empty() && body.back() == '$') {
+    numbers.remove_suffix(1);
+    reply.What = TerminalReply::Kind::Mode;
+  } else if (final == 'c') {
+    reply.What = intro == '?' ? TerminalReply::Kind::PrimaryAttributes : TerminalReply::Kind::SecondaryAttributes;
+  } else {
+    return std::nullopt;
+  }
+  std::optional<std::vector<int>> params = ReplyParams(numbers);
+  if (!params || (reply.What == TerminalReply::Kind::Mode && params->size() != 2)) return std::nullopt;
+  reply.Params = std::move(*params);
+  return reply;
+}
 
 bool ProperPrefix(std::string_view whole, std::string_view part) {
   return whole.size() > part.size() && whole.substr(0, part.size()) == part;
 }
 
 }  // namespace
+
+int EscDelayFromEnvironment(const char* value) {
+  if (value == nullptr || *value == '\0') return kEscDelayMs;
+  int ms = 0;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return kEscDelayMs;
+    ms = ms * 10 + (*p - '0');
+    if (ms > kLongestEscDelayMs) return kEscDelayMs;
+  }
+  return ms;
+}
 
 std::vector<KeySequence> BuildKeyTable(const TerminalCaps& caps) {
   std::vector<KeySequence> table;
@@ -266,34 +341,54 @@ std::vector<KeySequence> BuildKeyTable(const TerminalCaps& caps) {
 KeyDecoder::KeyDecoder(std::vector<KeySequence> table, std::string pasteStart, std::string pasteEnd)
     : table_(std::move(table)), pasteStart_(std::move(pasteStart)), pasteEnd_(std::move(pasteEnd)) {}
 
-DecodeStep KeyDecoder::Next(int quietMs) {
-  const bool settled = quietMs >= kEscDelayMs;
-  while (discarding_ && !pending_.empty()) {
-    const auto c = static_cast<uint8_t>(pending_[0]);
-    if (!InSequence(c)) {
-      discarding_ = false;
-      if (EndsSequence(c)) pending_.erase(0, 1);
-      break;
-    }
-    pending_.erase(0, 1);
-  }
-  while (!pending_.empty()) {
-    bool consumedOnly = false;
-    DecodeStep step;
-    const auto c = static_cast<uint8_t>(pending_[0]);
-    if (inPaste_) {
-      step = NextInPaste(settled, consumedOnly);
-    } else if (c == 0x1b) {
-      step = NextEscape(settled, consumedOnly);
-    } else if (c < 0x80) {
+void KeyDecoder::SetEscDelay(int ms) { escDelayMs_ = std::clamp(ms, 0, kLongestEscDelayMs); }
+
+int KeyDecoder::SlowMs() const { return std::max(kSlowSequenceMs, escDelayMs_); }
+
+DecodeStep KeyDecoder::Next(int quietMs, bool inputWaiting) {
+  quietMs_ = std::max(0, quietMs);
+  inputWaiting_ = inputWaiting;
+  for (;;) {
+    while (discarding_ && !pending_.empty()) {
+      const auto c = static_cast<uint8_t>(pending_[0]);
+      if (!InSequence(c)) {
+        discarding_ = false;
+        if (EndsSequence(c)) pending_.erase(0, 1);
+        break;
+      }
       pending_.erase(0, 1);
-      return KeyStep(PlainKey(c));
-    } else {
-      step = NextUtf8(settled, consumedOnly);
     }
-    if (consumedOnly) continue;
-    if (step.What == DecodeStep::Kind::Wait) step.WaitMs = std::max(1, kEscDelayMs - quietMs);
+    DecodeStep step;
+    if (reply_.Open) {
+      const std::optional<DecodeStep> replyStep = NextInReply();
+      if (!replyStep) continue;
+      step = *replyStep;
+    } else if (pending_.empty()) {
+      break;
+    } else {
+      bool consumedOnly = false;
+      const auto c = static_cast<uint8_t>(pending_[0]);
+      if (inPaste_) {
+        step = NextInPaste(consumedOnly);
+      } else if (c == 0x1b) {
+        step = NextEscape(consumedOnly);
+      } else if (c < 0x80) {
+        pending_.erase(0, 1);
+        return KeyStep(PlainKey(c));
+      } else {
+        step = NextHigh(consumedOnly);
+      }
+      if (consumedOnly) continue;
+    }
+    if (step.What == DecodeStep::Kind::Wait) step.WaitMs = std::max(1, step.WaitMs - quietMs_);
     return step;
+  }
+  // The rest of an over-long sequence that never came is no longer awaited.
+  if (Settled(escDelayMs_)) discarding_ = false;
+  if (inPaste_) {
+    const int pasteQuietMs = std::max(kPasteQuietMs, SlowMs());
+    if (!Settled(pasteQuietMs)) return WaitStep(std::max(1, pasteQuietMs - quietMs_));
+    inPaste_ = false;
   }
   return {};
 }
@@ -311,10 +406,77 @@ bool KeyDecoder::DropOverlongSequence() {
   return true;
 }
 
-DecodeStep KeyDecoder::NextEscape(bool settled, bool& consumedOnly) {
+// Opens an answer of the terminal when its introducer is at the front.
+bool KeyDecoder::StartReply() {
+  const std::string_view buf = pending_;
+  for (std::string_view intro : kReplyIntros) {
+    if (buf.substr(0, intro.size()) != intro) continue;
+    reply_ = {};
+    reply_.Open = true;
+    reply_.Dcs = intro[1] == 'P';
+    reply_.Private = intro[2];
+    pending_.erase(0, intro.size());
+    return true;
+  }
+  return false;
+}
+
+// Takes in what has come of an open answer. Nothing when it was dropped, or
+// cut short by a byte no answer holds (that byte is then read afresh).
+std::optional<DecodeStep> KeyDecoder::NextInReply() {
+  auto close = [&]() -> std::optional<DecodeStep> {
+    reply_.Open = false;
+    return std::nullopt;
+  };
+  auto finish = [&](char final) -> std::optional<DecodeStep> {
+    const std::optional<TerminalReply> reply = ReadReply(reply_.Dcs, reply_.Private, reply_.Body, final);
+    reply_.Open = false;
+    if (!reply) return std::nullopt;
+    DecodeStep step;
+    step.What = DecodeStep::Kind::Reply;
+    step.Reply = *reply;
+    return step;
+  };
+  auto take = [&](char c) {
+    if (reply_.Body.size() < kLongestReply) reply_.Body += c;
+    pending_.erase(0, 1);
+  };
+  while (!pending_.empty()) {
+    const auto c = static_cast<uint8_t>(pending_[0]);
+    if (!reply_.Dcs) {
+      if (c >= 0x20 && c <= 0x3F) {  // parameters, then intermediates
+        take(static_cast<char>(c));
+        continue;
+      }
+      if (c >= 0x40 && c <= 0x7E) {
+        pending_.erase(0, 1);
+        return finish(static_cast<char>(c));
+      }
+      return close();
+    }
+    if (c == 0x1b) {
+      if (pending_.size() < 2) break;  // perhaps the string terminator
+      if (pending_[1] != '\\') return close();
+      pending_.erase(0, 2);
+      return finish(0);
+    }
+    if (c == 0x07) {
+      pending_.erase(0, 1);
+      return finish(0);
+    }
+    if (c < 0x20 || c == 0x7f) return close();
+    take(static_cast<char>(c));
+  }
+  if (!Settled(SlowMs())) return WaitStep(SlowMs());
+  pending_.clear();  // at most the Esc of a terminator that never came
+  return close();
+}
+
+DecodeStep KeyDecoder::NextEscape(bool& consumedOnly) {
   const std::string_view buf = pending_;
   const KeySequence* best = nullptr;
   bool longerPossible = ProperPrefix(pasteStart_, buf);
+  for (std::string_view intro : kReplyIntros) longerPossible = longerPossible || ProperPrefix(intro, buf);
   for (const KeySequence& k : table_) {
     if (buf.substr(0, k.Bytes.size()) == k.Bytes) {
       if (!best || k.Bytes.size() > best->Bytes.size()) best = &k;
@@ -322,10 +484,17 @@ DecodeStep KeyDecoder::NextEscape(bool settled, bool& consumedOnly) {
       longerPossible = true;
     }
   }
-  if (longerPossible && !settled) return WaitStep();
+  // A lone Esc is most likely the key; the rest of a sequence begun may
+  // trail behind on a slow link.
+  const int delay = buf.size() == 1 ? escDelayMs_ : SlowMs();
+  if (longerPossible && !Settled(delay)) return WaitStep(delay);
   if (buf.substr(0, pasteStart_.size()) == pasteStart_) {
     pending_.erase(0, pasteStart_.size());
     inPaste_ = true;
+    consumedOnly = true;
+    return {};
+  }
+  if (StartReply()) {
     consumedOnly = true;
     return {};
   }
@@ -335,26 +504,33 @@ DecodeStep KeyDecoder::NextEscape(bool settled, bool& consumedOnly) {
     return KeyStep(key);
   }
   if (buf.size() == 1) {
-    if (!settled) return WaitStep();
     pending_.erase(0, 1);
     return KeyStep(Ord(27));
   }
   const auto second = static_cast<uint8_t>(buf[1]);
-  if (second == '[' || second == 'O') {
+  if ((second == '[' || second == 'O') && buf.size() > 2) {
     if (DropOverlongSequence()) {
       consumedOnly = true;
       return {};
     }
     const size_t length = SequenceLength(buf);
-    if (length == 0 && !settled) return WaitStep();
-    if (length != 0 && length != std::string_view::npos) {
-      const auto key = GenericKey(buf.substr(0, length));
-      pending_.erase(0, length);
-      if (key) return KeyStep(*key);
-      consumedOnly = true;  // a key this program has no use for
+    if (length == 0 && !Settled(SlowMs())) return WaitStep(SlowMs());
+    consumedOnly = true;
+    if (length == 0) {
+      pending_.clear();  // the rest of it never came
       return {};
     }
-    // Nothing more came: it was Alt-[ or Alt-O typed by hand.
+    if (length != std::string_view::npos) {
+      const auto key = GenericKey(buf.substr(0, length));
+      pending_.erase(0, length);
+      if (key) {
+        consumedOnly = false;
+        return KeyStep(*key);
+      }
+      return {};  // a key this program has no use for
+    }
+    // A byte that no sequence holds: Alt-[ or Alt-O typed by hand, then it.
+    consumedOnly = false;
   }
   if (second == 0x1b) {
     pending_.erase(0, 1);
@@ -371,27 +547,54 @@ DecodeStep KeyDecoder::NextEscape(bool settled, bool& consumedOnly) {
   return {};
 }
 
-DecodeStep KeyDecoder::NextInPaste(bool settled, bool& consumedOnly) {
+DecodeStep KeyDecoder::NextInPaste(bool& consumedOnly) {
   const std::string_view buf = pending_;
-  if (buf.substr(0, pasteEnd_.size()) == pasteEnd_) {
-    pending_.erase(0, pasteEnd_.size());
-    inPaste_ = false;
-    consumedOnly = true;
-    return {};
-  }
+  consumedOnly = true;
   const auto c = static_cast<uint8_t>(buf[0]);
-  if (c == 0x1b && ProperPrefix(pasteEnd_, buf) && !settled) return WaitStep();
-  if (c >= 0x80) return NextUtf8(settled, consumedOnly);
-  pending_.erase(0, 1);
-  // Pasted line ends, tabs and escapes would act as keys; only text goes in.
-  if (c < 0x20 || c == 0x7f) {
-    consumedOnly = true;
-    return {};
+  if (c == 0x1b) {
+    if (buf.substr(0, pasteEnd_.size()) == pasteEnd_) {
+      pending_.erase(0, pasteEnd_.size());
+      inPaste_ = false;
+      return {};
+    }
+    if (StartReply()) return {};
+    bool partial = ProperPrefix(pasteEnd_, buf);
+    for (std::string_view intro : kReplyIntros) partial = partial || ProperPrefix(intro, buf);
+    if (partial) {
+      if (!Settled(SlowMs())) {
+        consumedOnly = false;
+        return WaitStep(SlowMs());
+      }
+      pending_.clear();  // a paste end cut short: dropped, never typed
+      return {};
+    }
   }
+  if (c >= 0x80) return NextHigh(consumedOnly);
+  pending_.erase(0, 1);
+  // Ctrl-C still stops the program; pasted line ends, tabs and escapes
+  // would act as keys, so only text goes in.
+  if (c == 3) {
+    consumedOnly = false;
+    return KeyStep(PlainKey(c));
+  }
+  if (c < 0x20 || c == 0x7f) return {};
+  consumedOnly = false;
   return KeyStep(Ord(c));
 }
 
-DecodeStep KeyDecoder::NextUtf8(bool settled, bool& consumedOnly) {
+DecodeStep KeyDecoder::NextHigh(bool& consumedOnly) {
+  return charset_.IsUtf8() ? NextUtf8(consumedOnly) : NextSingleByte(consumedOnly);
+}
+
+DecodeStep KeyDecoder::NextSingleByte(bool& consumedOnly) {
+  const auto code = charset_.Cp437(static_cast<uint8_t>(pending_[0]));
+  pending_.erase(0, 1);
+  consumedOnly = !code;
+  if (!code) return {};  // not in the character set: ignored
+  return KeyStep(Ord(*code));
+}
+
+DecodeStep KeyDecoder::NextUtf8(bool& consumedOnly) {
   const std::string_view buf = pending_;
   const auto lead = static_cast<uint8_t>(buf[0]);
   size_t length = 0;
@@ -420,12 +623,12 @@ DecodeStep KeyDecoder::NextUtf8(bool settled, bool& consumedOnly) {
     ch = (ch << 6) | (c & 0x3F);
   }
   if (buf.size() < length) {
-    if (settled) {
+    if (Settled(escDelayMs_)) {
       pending_.erase(0, 1);
       return {};
     }
     consumedOnly = false;
-    return WaitStep();
+    return WaitStep(escDelayMs_);
   }
   pending_.erase(0, length);
   const auto code = Cp437FromUnicode(ch);

@@ -3,16 +3,31 @@
 // instead of reading a clock.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/backend.h"
+#include "terminal/input_charset.h"
 #include "terminal/terminal_caps.h"
+#include "terminal/terminal_reply.h"
 
 // How long a lone Esc waits for the rest of a sequence. Terminals send a key's
 // sequence in one write, so a short wait tells them apart from a typed Esc.
 constexpr int kEscDelayMs = 25;
+// Inside a paste, and inside an answer of the terminal, the rest of a
+// sequence may trail behind on a slow link: it gets this long (or the Esc
+// delay, if that is longer).
+constexpr int kSlowSequenceMs = 500;
+// A paste whose end never came is over after the input has been quiet this
+// long, so that a lost end cannot hold the keyboard.
+constexpr int kPasteQuietMs = 2000;
+
+// The Esc delay the ESCDELAY environment variable asks for, in milliseconds
+// (decimal digits only); kEscDelayMs for a null, empty, non-numeric, negative
+// or absurdly large (over 10 s) value.
+int EscDelayFromEnvironment(const char* value);
 
 struct KeySequence {
   std::string Bytes;
@@ -24,10 +39,16 @@ struct KeySequence {
 std::vector<KeySequence> BuildKeyTable(const TerminalCaps& caps);
 
 struct DecodeStep {
-  enum class Kind { Key, Wait, Idle };
+  enum class Kind {
+    Key,    // a key was typed
+    Reply,  // the terminal answered a query
+    Wait,   // the front bytes may be the start of a longer sequence
+    Idle,   // nothing left to decode
+  };
   Kind What = Kind::Idle;
-  KeyEvent Key;    // for Key
-  int WaitMs = 0;  // for Wait: call again after this much more quiet
+  KeyEvent Key;         // for Key
+  TerminalReply Reply;  // for Reply
+  int WaitMs = 0;       // for Wait: call again after this much more quiet
 };
 
 class KeyDecoder {
@@ -36,18 +57,58 @@ class KeyDecoder {
                       std::string pasteEnd = "\x1b[201~");
 
   void Feed(std::string_view bytes) { pending_.append(bytes); }
-  // The next key from the bytes fed so far. quietMs is the time since the
-  // last byte arrived: an incomplete sequence waits for more until it
-  // reaches kEscDelayMs. Bytes that make no key are dropped on the way.
-  DecodeStep Next(int quietMs);
+  // The next key or terminal answer from the bytes fed so far; bytes that
+  // make neither are dropped on the way. Call it until it says Wait or Idle.
+  //
+  // quietMs is how long the input has been dry: measured from the moment
+  // the caller last found no input waiting (not from the last read). With
+  // inputWaiting true the caller knows more bytes are ready to be read:
+  // nothing is then settled by time, and a partial sequence returns Wait
+  // (read, Feed, call again). Otherwise a lone Esc becomes the Esc key, and
+  // a partial UTF-8 character is dropped, once quietMs reaches the Esc
+  // delay; a longer partial sequence (the start of a key, a paste end or an
+  // answer of the terminal) gets kSlowSequenceMs, or the Esc delay if that
+  // is longer, and is then taken as the Alt key of its first two bytes
+  // (ESC [, ESC O, ESC P) or dropped, never typed as text. A paste without
+  // its end is left after kPasteQuietMs. Wait says how much more quiet
+  // settles the next thing (call again after at most WaitMs, with the
+  // longer quiet time); while a paste is open it comes with nothing pending.
+  //
+  // Answers to the start-up queries (XTVERSION, DA1, DA2, DECRPM, see
+  // TerminalReply) come out as Reply wherever they fall in the input,
+  // also inside a paste, and are never keys. Ctrl-C is the Break key even
+  // inside a paste.
+  DecodeStep Next(int quietMs, bool inputWaiting = false);
   bool InPaste() const { return inPaste_; }
-  bool HasPending() const { return !pending_.empty(); }
+  // Bytes not decoded yet, or an answer of the terminal still open.
+  bool HasPending() const { return !pending_.empty() || reply_.Open; }
+
+  // The wait of a lone Esc, in milliseconds (kEscDelayMs unless set; see
+  // EscDelayFromEnvironment).
+  void SetEscDelay(int ms);
+  int EscDelay() const { return escDelayMs_; }
+  // The set typed bytes from 0x80 up are read in (UTF-8 unless set).
+  void SetCharset(InputCharset charset) { charset_ = std::move(charset); }
 
  private:
-  DecodeStep NextEscape(bool settled, bool& consumedOnly);
-  DecodeStep NextInPaste(bool settled, bool& consumedOnly);
-  DecodeStep NextUtf8(bool settled, bool& consumedOnly);
+  DecodeStep NextEscape(bool& consumedOnly);
+  DecodeStep NextInPaste(bool& consumedOnly);
+  DecodeStep NextUtf8(bool& consumedOnly);
+  DecodeStep NextSingleByte(bool& consumedOnly);
+  DecodeStep NextHigh(bool& consumedOnly);
+  std::optional<DecodeStep> NextInReply();
+  bool StartReply();
   bool DropOverlongSequence();
+  // Whether a wait of delayMs for more input is over (see Next).
+  bool Settled(int delayMs) const { return !inputWaiting_ && quietMs_ >= delayMs; }
+  int SlowMs() const;
+
+  struct OpenReply {
+    bool Open = false;
+    bool Dcs = false;  // DCS string, else a control sequence
+    char Private = 0;  // '?' or '>' after CSI
+    std::string Body;
+  };
 
   std::vector<KeySequence> table_;
   std::string pasteStart_;
@@ -56,6 +117,11 @@ class KeyDecoder {
   bool inPaste_ = false;
   // The rest of an over-long sequence is dropped as it arrives.
   bool discarding_ = false;
+  OpenReply reply_;
+  int escDelayMs_ = kEscDelayMs;
+  int quietMs_ = 0;  // of the current Next
+  bool inputWaiting_ = false;
+  InputCharset charset_;
 };
 
 // The Linux console sends the same bytes for Left and Ctrl-Left; its shift

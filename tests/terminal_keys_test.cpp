@@ -45,12 +45,13 @@ std::string Keys(std::initializer_list<const char*> names) {
   return Describe(keys);
 }
 
-// Every key the bytes make once the input has been quiet long enough.
+// Every key the bytes make once the input has been quiet long enough for
+// anything to settle.
 std::string DecodeSettled(KeyDecoder& decoder, std::string_view bytes) {
   decoder.Feed(bytes);
   std::vector<KeyEvent> keys;
   for (;;) {
-    const DecodeStep step = decoder.Next(kEscDelayMs);
+    const DecodeStep step = decoder.Next(kPasteQuietMs);
     if (step.What != DecodeStep::Kind::Key) break;
     keys.push_back(step.Key);
   }
@@ -237,7 +238,8 @@ TEST(KeyDecoder, PasteKeepsTextAndDropsControls) {
     std::string Keys;
   } cases[] = {
       {"\x1b[200~ab\r\ncd\x1b[201~\r", Keys({"a", "b", "c", "d", "Enter"})},
-      {"\x1b[200~x\x03\x1b\ty\x7f\x1b[201~", Keys({"x", "y"})},
+      {"\x1b[200~x\x1b\ty\x7f\x1b[201~", Keys({"x", "y"})},
+      {"\x1b[200~x\x03y\x1b[201~", Keys({"x", "Ctrl-C", "y"})},  // Ctrl-C still stops the program
       {"\x1b[200~M\xC3\xBCller\xE2\x82\xAC\x1b[201~", Keys({"M", "#129", "l", "l", "e", "r"})},
       {"\x1b[200~\x1b[A\x1b[201~\x1b[A", Keys({"[", "A", "Up"})},
   };
