@@ -2,6 +2,7 @@
 // chooses among them by length.
 #include "terminal/terminal_output.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,13 @@ constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kDosBrown = 6;
 constexpr int kPaletteBrown = 130;
 
+// Below this many changed cells clearing the screen first cannot pay.
+constexpr int kClearWorthTrying = 4 * ScreenColumns;
+// Sideways shifts worth looking for: at least this many cells moved, by at
+// most this many (typing, deleting, a view scrolled by a word).
+constexpr int kShortestShift = 3;
+constexpr int kLongestShift = 8;
+
 constexpr int kShapeNormal = 0;
 constexpr int kShapeInsert = 1;
 // DECSCUSR shapes: blinking underline like the PC cursor, a bar for insert.
@@ -27,6 +35,8 @@ constexpr int kDecscusrBar = 5;
 // Ss as xterm's entry has it, for terminals that obey it without saying so.
 constexpr const char* kDecscusr = "\x1b[%p1%d q";
 // Synchronized output: the terminal holds the screen from begin to end.
+// Cursor blinking off (att610), which DECSCUSR also decides.
+constexpr const char* kBlinkOff = "\x1b[?12l";
 constexpr const char* kSyncBegin = "\x1b[?2026h";
 constexpr const char* kSyncEnd = "\x1b[?2026l";
 
@@ -175,6 +185,7 @@ void ScreenWriter::SetOptions(const WriterOptions& options) {
   if (shape != shapeCap_) cursorShape_ = -1;
   shapeCap_ = shape;
   synchronized_ = options.Synchronized;
+  repeatWraps_ = options.RepeatWraps;
 }
 
 void ScreenWriter::Invalidate() {
@@ -194,6 +205,28 @@ bool ScreenWriter::Same(const Look& a, const Look& b) {
   return a.Ink == b.Ink;
 }
 
+void ScreenWriter::Save(Saved& into) const {
+  into.Shown = shown_;
+  into.PenKnown = penKnown_;
+  into.Ink = pen_;
+  into.LineSet = lineSet_;
+  into.At = at_;
+  into.CursorVisible = cursorVisible_;
+  into.CursorShape = cursorShape_;
+  into.Changes = changes_;
+}
+
+void ScreenWriter::Restore(const Saved& from) {
+  shown_ = from.Shown;
+  penKnown_ = from.PenKnown;
+  pen_ = from.Ink;
+  lineSet_ = from.LineSet;
+  at_ = from.At;
+  cursorVisible_ = from.CursorVisible;
+  cursorShape_ = from.CursorShape;
+  changes_ = from.Changes;
+}
+
 std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
   changes_ = 0;
@@ -201,46 +234,213 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
     out += ExpandCap(caps_.Get(Cap::civis));
     cursorVisible_ = 0;
   }
-  if (clearFirst_ && caps_.Has(Cap::clear)) {
-    out += ExpandCap(caps_.Get(Cap::sgr0));
-    pen_ = Pen{};
-    penKnown_ = true;
-    if (!unicode_) lineSet_ = -1;
-    // Where clearing paints the pen's background, the commonest one of the
-    // frame leaves the fewest cells to draw.
-    if (caps_.BackColorErase) {
-      std::array<int, 257> count{};
-      for (int i = 0; i < ScreenCellCount; ++i) {
-        const Pen& ink = pens_[cells[i].Attr];
-        if (!ink.Reverse) ++count[static_cast<size_t>(ink.Bg + 1)];
+  if (clearFirst_) {
+    clearFirst_ = false;
+    if (caps_.Has(Cap::clear)) ClearScreen(out, cells);
+    out += Body(cells, cursor);
+  } else {
+    int changed = 0;
+    for (int i = 0; i < ScreenCellCount; ++i)
+      if (!Same(LookOf(cells[i]), shown_[i])) ++changed;
+    // Most of the screen new (another page): clearing it first may leave
+    // less to draw than erasing what is there.
+    if (changed >= kClearWorthTrying && caps_.Has(Cap::clear)) {
+      auto before = std::make_unique<Saved>();
+      Save(*before);
+      const std::string kept = Body(cells, cursor);
+      auto afterKept = std::make_unique<Saved>();
+      Save(*afterKept);
+      Restore(*before);
+      std::string cleared;
+      ClearScreen(cleared, cells);
+      cleared += Body(cells, cursor);
+      if (kept.size() <= cleared.size()) {
+        Restore(*afterKept);
+        out += kept;
+      } else {
+        out += cleared;
       }
-      int best = 0;
-      for (int bg = 1; bg < 257; ++bg)
-        if (count[static_cast<size_t>(bg)] > count[static_cast<size_t>(best)]) best = bg;
-      SetPen(out, Pen{-1, best - 1});
-    }
-    out += ExpandCap(caps_.Get(Cap::clear));
-    ++changes_;
-    shown_.fill(Look{U' ', ' ', Pen{-1, caps_.BackColorErase ? pen_.Bg : -1}});
-    at_ = {1, 1};
-  }
-  clearFirst_ = false;
-  for (int row = 1; row <= ScreenRows; ++row) {
-    int column = 1;
-    while (column <= ScreenColumns) {
-      const int index = (row - 1) * ScreenColumns + (column - 1);
-      if (Same(LookOf(cells[index]), shown_[index])) {
-        ++column;
-        continue;
-      }
-      DrawRun(out, cells, row, column, column);
+    } else {
+      out += Body(cells, cursor);
     }
   }
-  UpdateCursor(out, cursor);
   // A single change goes out in one write and cannot be seen half done;
   // the begin and end would only double its cost.
   if (synchronized_ && changes_ > 1) out = kSyncBegin + out + kSyncEnd;
   return out;
+}
+
+void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
+  out += ExpandCap(caps_.Get(Cap::sgr0));
+  pen_ = Pen{};
+  penKnown_ = true;
+  if (!unicode_) lineSet_ = -1;
+  // Where clearing paints the pen's background, the commonest one of the
+  // frame leaves the fewest cells to draw.
+  if (caps_.BackColorErase) {
+    std::array<int, 257> count{};
+    for (int i = 0; i < ScreenCellCount; ++i) {
+      const Pen& ink = pens_[cells[i].Attr];
+      if (!ink.Reverse) ++count[static_cast<size_t>(ink.Bg + 1)];
+    }
+    int best = 0;
+    for (int bg = 1; bg < 257; ++bg)
+      if (count[static_cast<size_t>(bg)] > count[static_cast<size_t>(best)]) best = bg;
+    SetPen(out, Pen{-1, best - 1});
+  }
+  out += ExpandCap(caps_.Get(Cap::clear));
+  ++changes_;
+  shown_.fill(Look{U' ', ' ', Pen{-1, caps_.BackColorErase ? pen_.Bg : -1}});
+  at_ = {1, 1};
+}
+
+std::string ScreenWriter::Body(const ScreenCell* cells, const CursorView& cursor) {
+  std::string out;
+  const bool shifts = (caps_.Has(Cap::dch) || caps_.Has(Cap::dch1)) && (caps_.Has(Cap::ich) || caps_.Has(Cap::ich1));
+  int index = 0;
+  while (index < ScreenCellCount) {
+    const int rowEnd = (index / ScreenColumns + 1) * ScreenColumns;
+    int first = index;
+    while (first < rowEnd && Same(LookOf(cells[first]), shown_[first])) ++first;
+    if (first == rowEnd) {
+      index = rowEnd;
+    } else if (shifts && index % ScreenColumns == 0) {
+      index = DrawRowShifting(out, cells, index / ScreenColumns + 1, cursor);
+    } else {
+      index = DrawRow(out, cells, index);
+    }
+  }
+  UpdateCursor(out, cursor);
+  return out;
+}
+
+int ScreenWriter::DrawRow(std::string& out, const ScreenCell* cells, int index) {
+  const int row = index / ScreenColumns + 1;
+  const int rowEnd = row * ScreenColumns;
+  while (index < rowEnd) {
+    if (Same(LookOf(cells[index]), shown_[index])) {
+      ++index;
+      continue;
+    }
+    int next = 0;
+    DrawRun(out, cells, row, index - (row - 1) * ScreenColumns + 1, next);
+    index = next;
+  }
+  return index;
+}
+
+// Text typed into the middle of a field moves the rest of it right; a
+// deletion moves it left; a scrolled view moves all of it. The part that
+// moved, From to To, is the same text shifted By cells.
+ScreenWriter::Shift ScreenWriter::FindShift(const ScreenCell* cells, int row) const {
+  const int base = (row - 1) * ScreenColumns - 1;  // + column = index
+  int from = 0, to = 0;
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    if (Same(LookOf(cells[base + column]), shown_[base + column])) continue;
+    if (from == 0) from = column;
+    to = column;
+  }
+  Shift best;
+  if (to - from < kShortestShift) return best;
+  int inPlace = 0;
+  for (int column = from; column <= to; ++column)
+    if (Same(LookOf(cells[base + column]), shown_[base + column])) ++inPlace;
+  int bestMatches = inPlace + kShortestShift;
+  for (int by = 1; by <= kLongestShift && by <= to - from; ++by) {
+    int left = 0, right = 0;
+    for (int column = from; column + by <= to; ++column) {
+      if (Same(LookOf(cells[base + column]), shown_[base + column + by])) ++left;
+      if (Same(LookOf(cells[base + column + by]), shown_[base + column])) ++right;
+    }
+    if (left > bestMatches) bestMatches = left, best = {from, to, -by};
+    if (right > bestMatches) bestMatches = right, best = {from, to, by};
+  }
+  return best;
+}
+
+void ScreenWriter::DeleteCells(std::string& out, int row, int column, int n) {
+  out += Move(at_, {row, column}, false);
+  at_ = {row, column};
+  Cheapest bytes;
+  bytes.Offer(Repeat(ExpandCap(caps_.Get(Cap::dch1)), n));
+  bytes.Offer(ExpandCap(caps_.Get(Cap::dch), n));
+  out += bytes.Best.value_or(std::string());
+  const int base = (row - 1) * ScreenColumns - 1;
+  // What comes in at the margin is blank on an 80-column terminal, the
+  // rest of a wider one's row otherwise.
+  const Look in = terminalColumns_ == ScreenColumns ? InsertedBlank() : Look{};
+  for (int c = column; c <= ScreenColumns; ++c) shown_[base + c] = c + n <= ScreenColumns ? shown_[base + c + n] : in;
+  ++changes_;
+}
+
+void ScreenWriter::InsertCells(std::string& out, int row, int column, int n) {
+  out += Move(at_, {row, column}, false);
+  at_ = {row, column};
+  Cheapest bytes;
+  bytes.Offer(Repeat(ExpandCap(caps_.Get(Cap::ich1)), n));
+  bytes.Offer(ExpandCap(caps_.Get(Cap::ich), n));
+  out += bytes.Best.value_or(std::string());
+  const int base = (row - 1) * ScreenColumns - 1;
+  const Look in = InsertedBlank();
+  for (int c = ScreenColumns; c >= column; --c) shown_[base + c] = c - n >= column ? shown_[base + c - n] : in;
+  ++changes_;
+}
+
+// Inserted and deleted cells are blanks in the pen's background where the
+// terminal erases so; elsewhere their colour is not known.
+ScreenWriter::Look ScreenWriter::InsertedBlank() const {
+  if (!caps_.BackColorErase || !penKnown_ || pen_.Reverse) return Look{};
+  return Look{U' ', ' ', Pen{-1, pen_.Bg}};
+}
+
+// Deleting before inserting leaves the rest of the row where it was: the
+// cells pulled in at the right margin by the deletion are pushed out again
+// by the insertion. One of the two alone is cheaper where the rest of the
+// row can be drawn again for less.
+int ScreenWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int row, const CursorView& cursor) {
+  const int rowStart = (row - 1) * ScreenColumns;
+  const Shift shift = FindShift(cells, row);
+  if (shift.By == 0) return DrawRow(out, cells, rowStart);
+
+  // Where the cursor goes next counts as well.
+  Position then;
+  for (int i = rowStart + ScreenColumns; i < ScreenCellCount && then.Row == 0; ++i)
+    if (!Same(LookOf(cells[i]), shown_[i])) then = {i / ScreenColumns + 1, i % ScreenColumns + 1};
+  if (then.Row == 0 && !cursor.Hidden) then = {cursor.Row, cursor.Column};
+  auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(at_, then, false).size() : 0); };
+
+  auto before = std::make_unique<Saved>();
+  auto best = std::make_unique<Saved>();
+  Save(*before);
+  std::string bestBytes;
+  int bestNext = DrawRow(bestBytes, cells, rowStart);
+  size_t bestCost = cost(bestBytes);
+  Save(*best);
+
+  // An unwritable last cell must not be moved.
+  const bool lastCellFixed = row == ScreenRows && caps_.AutoMargins && !caps_.NewlineGlitch;
+  const int n = shift.By < 0 ? -shift.By : shift.By;
+  for (int way = 0; way < (lastCellFixed ? 1 : 2); ++way) {
+    Restore(*before);
+    std::string bytes;
+    if (shift.By < 0) {
+      DeleteCells(bytes, row, shift.From, n);
+      if (way == 0) InsertCells(bytes, row, shift.To - n + 1, n);
+    } else {
+      if (way == 0) DeleteCells(bytes, row, shift.To - n + 1, n);
+      InsertCells(bytes, row, shift.From, n);
+    }
+    const int next = DrawRow(bytes, cells, rowStart);
+    if (cost(bytes) < bestCost) {
+      bestCost = cost(bytes);
+      bestBytes = std::move(bytes);
+      bestNext = next;
+      Save(*best);
+    }
+  }
+  Restore(*best);
+  out += bestBytes;
+  return bestNext;
 }
 
 std::string ScreenWriter::PenChange(const Pen& to) const {
@@ -311,18 +511,50 @@ std::string ScreenWriter::Rewrite(int row, int from, int to) const {
   return bytes;
 }
 
-std::string ScreenWriter::Horizontal(int row, int from, int to) const {
+// Straight there: written over, stepped or jumped.
+std::string ScreenWriter::Step(int row, int from, int to) const {
   Cheapest best;
   const int n = to > from ? to - from : from - to;
   if (to > from) {
     best.Offer(Rewrite(row, from, to));
     best.Offer(Repeat(ExpandCap(caps_.Get(Cap::cuf1)), n));
     best.Offer(ExpandCap(caps_.Get(Cap::cuf), n));
-  } else {
+  } else if (to < from) {
     best.Offer(Repeat(ExpandCap(caps_.Get(Cap::cub1)), n));
     best.Offer(ExpandCap(caps_.Get(Cap::cub), n));
   }
+  return best.Best.value_or(std::string());
+}
+
+std::string ScreenWriter::Horizontal(int row, int from, int to) const {
+  Cheapest best;
+  best.Offer(Step(row, from, to));
   best.Offer(ExpandCap(caps_.Get(Cap::hpa), to - 1));
+  // Tab stops as the terminal starts with them, every `it` columns: a tab
+  // or a back tab to the stop nearest the target, then the rest. Stops past
+  // the screen's width are never used, the terminal may be wider.
+  const int width = caps_.TabWidth;
+  if (width <= 0) return best.Best.value_or(std::string());
+  auto tabsThen = [&](const std::string& tab, int stop, int count) {
+    const std::string tabs = Repeat(tab, count);
+    if (stop == to) return tabs;
+    const std::string rest = Step(row, stop, to);
+    return rest.empty() ? rest : tabs + rest;
+  };
+  if (to > from && caps_.Has(Cap::ht)) {
+    const std::string ht = ExpandCap(caps_.Get(Cap::ht));
+    for (int stop = (from - 1) / width * width + 1 + width, count = 1; stop <= ScreenColumns; stop += width, ++count) {
+      best.Offer(tabsThen(ht, stop, count));
+      if (stop >= to) break;
+    }
+  }
+  if (to < from && caps_.Has(Cap::cbt)) {
+    const std::string cbt = ExpandCap(caps_.Get(Cap::cbt));
+    for (int stop = (from - 2) / width * width + 1, count = 1; stop >= 1; stop -= width, ++count) {
+      best.Offer(tabsThen(cbt, stop, count));
+      if (stop <= to) break;
+    }
+  }
   return best.Best.value_or(std::string());
 }
 
@@ -416,7 +648,7 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
   // is written; that one cell stays as it is.
   const bool lastCell = row == ScreenRows && column == ScreenColumns;
   if (lastCell && terminalColumns_ <= ScreenColumns && caps_.AutoMargins && !caps_.NewlineGlitch) {
-    next = column + 1;
+    next = index + 1;
     return;
   }
   int length = 1;
@@ -456,19 +688,35 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
         const int last = toEnd ? ScreenColumns : column + length - 1;
         for (int c = column; c <= last; ++c)
           shown_[(row - 1) * ScreenColumns + (c - 1)] = Look{U' ', ' ', erasePen};
-        next = last + 1;
+        next = index + (last - column) + 1;
         return;
       }
     }
+  }
+  // A run to the end of the row may go on into the next ones in the same
+  // repeat where the terminal wraps it as it wraps printing.
+  if (column + length - 1 == ScreenColumns && repeatWraps_ && caps_.AutoMargins && caps_.NewlineGlitch &&
+      terminalColumns_ == ScreenColumns && Repeatable(glyph)) {
+    int end = index + length;
+    while (end < ScreenCellCount && Same(LookOf(cells[end]), look)) ++end;
+    while (end > index + length && Same(shown_[end - 1], look)) --end;
+    length = end - index;
   }
   out += Move(at_, start);
   SetPen(out, ink);
   SetLineSet(out, glyph.LineSet);
   out += RunBytes(glyph, length);
   for (int i = 0; i < length; ++i) shown_[index + i] = Look{look.Shows, look.Code, ink};
-  next = column + length;
-  AfterWrite(row, next);
+  next = index + length;
+  AfterWrite((next - 1) / ScreenColumns + 1, (next - 1) % ScreenColumns + 2);
 }
+
+bool ScreenWriter::Repeatable(const TerminalGlyph& glyph) const {
+  if (repeat_ == WriterOptions::Repeats::None) return false;
+  if (glyph.Bytes.size() == 1) return true;
+  return repeatAny_ && repeat_ == WriterOptions::Repeats::Any;
+}
+
 
 void ScreenWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
   if (cursor.Hidden) return;
@@ -476,7 +724,12 @@ void ScreenWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
   out += Move(at_, target, false);
   at_ = target;
   if (cursorVisible_ != 1) {
-    out += ExpandCap(caps_.Get(Cap::cnorm));
+    std::string show = ExpandCap(caps_.Get(Cap::cnorm));
+    // The shape sent next sets the blinking too (xterm's cnorm stops it):
+    // that part of cnorm would be undone at once.
+    const size_t blink = show.find(kBlinkOff);
+    if (!shapeCap_.empty() && blink != std::string::npos) show.erase(blink, std::string(kBlinkOff).size());
+    out += show;
     cursorVisible_ = 1;
     // cnorm may reset the shape too (xterm stops the blinking).
     cursorShape_ = shapeCap_.empty() ? kShapeNormal : -1;

@@ -56,6 +56,10 @@ struct WriterOptions {
   // Each frame between the begin and end of synchronized output (private
   // mode 2026), so that the terminal never shows it half drawn.
   bool Synchronized = false;
+  // REP carries on past the last column into the next row, as the
+  // terminal's own printing does with am and xenl (some terminals that
+  // repeat stop at the margin instead).
+  bool RepeatWraps = false;
 };
 
 class ScreenWriter {
@@ -95,12 +99,43 @@ class ScreenWriter {
   bool CanErase(const Pen& wanted) const;
   std::string Move(Position from, Position to, bool printing = true) const;
   std::string Horizontal(int row, int from, int to) const;
+  std::string Step(int row, int from, int to) const;
   std::string Rewrite(int row, int from, int to) const;
   std::string RunBytes(const TerminalGlyph& glyph, int length) const;
   int NextChanged(const ScreenCell* cells, int row, int after) const;
+  // next: the index of the cell after the run.
   void DrawRun(std::string& out, const ScreenCell* cells, int row, int column, int& next);
   void AfterWrite(int row, int next);
   void UpdateCursor(std::string& out, const CursorView& cursor);
+  bool Repeatable(const TerminalGlyph& glyph) const;
+
+  // What the writer knows of the terminal, so that a way of drawing can be
+  // tried and taken back.
+  struct Saved {
+    std::array<Look, ScreenCellCount> Shown;
+    bool PenKnown;
+    Pen Ink;
+    int LineSet;
+    Position At;
+    int CursorVisible, CursorShape, Changes;
+  };
+  void Save(Saved& into) const;
+  void Restore(const Saved& from);
+  void ClearScreen(std::string& out, const ScreenCell* cells);
+  std::string Body(const ScreenCell* cells, const CursorView& cursor);
+  // Draws what changed from the index on to the end of its row (a repeat
+  // may go on into later rows); the answer is where to go on from.
+  int DrawRow(std::string& out, const ScreenCell* cells, int index);
+  // The same, trying a sideways shift of part of the row first.
+  int DrawRowShifting(std::string& out, const ScreenCell* cells, int row, const CursorView& cursor);
+  // Text between From and To (columns) moved By cells, right if By > 0.
+  struct Shift {
+    int From = 0, To = 0, By = 0;
+  };
+  Shift FindShift(const ScreenCell* cells, int row) const;
+  Look InsertedBlank() const;
+  void DeleteCells(std::string& out, int row, int column, int n);
+  void InsertCells(std::string& out, int row, int column, int n);
 
   const TerminalCaps& caps_;
   ColorMode mode_;
@@ -110,6 +145,7 @@ class ScreenWriter {
   bool repeatAny_ = false;  // rep's first parameter is just the glyph itself
   std::string shapeCap_;    // Ss, or DECSCUSR where the terminal obeys it
   bool synchronized_ = false;
+  bool repeatWraps_ = false;
   int changes_ = 0;  // runs drawn or erased in this frame
   std::array<TerminalGlyph, 256> glyphs_;
   std::array<Pen, 256> pens_;

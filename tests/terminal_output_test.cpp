@@ -56,15 +56,20 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     const char* Term;
     bool Unicode;
     Repeats Repeat = Repeats::Any;
+    bool Known = false;  // repeats across rows, synchronized output, DECSCUSR
   } cases[] = {
       {"xterm-256color", true},  {"xterm-256color", true, Repeats::Ascii}, {"tmux-256color", true},
       {"screen", true},          {"linux", true},                          {"rxvt-unicode-256color", true},
       {"vt100", true},           {"xterm-256color", false},                {"tmux-256color", false},
       {"screen", false},         {"linux", false},                         {"vt100", false},
+      {"xterm-256color", true, Repeats::Any, true}, {"xterm-256color", false, Repeats::Any, true},
+      {"rxvt-unicode-256color", true, Repeats::Any, true}, {"screen-256color", true, Repeats::None},
   };
   for (const auto& c : cases) {
     const TerminalCaps caps = CapsFor(c.Term);
-    ScreenWriter writer(caps, ScreenColumns, {c.Unicode, c.Repeat});
+    WriterOptions options{c.Unicode, c.Repeat};
+    options.RepeatWraps = options.Synchronized = options.Decscusr = c.Known;
+    ScreenWriter writer(caps, ScreenColumns, options);
     TerminalEmulator emulator(caps.BackColorErase);
     emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
     Screen screen;
@@ -75,7 +80,7 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
         const int column = pick(1, ScreenColumns), row = pick(1, ScreenRows);
         const auto attr = static_cast<uint8_t>(pick(0, 255));
         const int width = pick(1, ScreenColumns - column + 1);
-        switch (pick(0, 4)) {
+        switch (pick(0, 5)) {
           case 0:  // a box of one character
             for (int r = row; r <= std::min(ScreenRows, row + pick(0, 5)); ++r)
               screen.Write(column, r, std::string(width, static_cast<char>(pick(0, 255))), attr);
@@ -90,6 +95,15 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
             for (int r = row; r <= std::min(ScreenRows, row + pick(0, 5)); ++r)
               screen.Write(column, r, std::string(width, pick(0, 1) ? ' ' : '\0'), attr);
             break;
+          case 4: {  // part of a row shifted sideways, as editing does
+            ScreenCell* line = screen.Cells + (row - 1) * ScreenColumns;
+            const int by = pick(-8, 8), end = column + width - 1;
+            if (by > 0)
+              for (int x = end; x >= column + by; --x) line[x - 1] = line[x - 1 - by];
+            else
+              for (int x = column; x - by <= end; ++x) line[x - 1] = line[x - 1 - by];
+            break;
+          }
           default:  // one cell, as typing does
             screen.Write(column, row, std::string(1, static_cast<char>(pick(0, 255))), attr);
         }
@@ -97,7 +111,8 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       screen.Cursor = {pick(1, ScreenColumns), pick(1, ScreenRows), pick(0, 5) == 0, pick(0, 1) == 1};
       if (frame == 150) writer.Invalidate();
       const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
-      const std::string where = std::string(c.Term) + (c.Unicode ? "" : " 7-bit") + " frame " + std::to_string(frame);
+      const std::string where = std::string(c.Term) + (c.Unicode ? "" : " 7-bit") + (c.Known ? " known" : "") +
+                                " frame " + std::to_string(frame);
       if (!c.Unicode) {
         for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << where;
       }
@@ -379,6 +394,115 @@ TEST(ScreenWriter, OptionsChangeMidRun) {
   EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l") << bytes;
   emulator.Feed(bytes);
   ExpectShows(emulator, screen, caps, "synchronized");
+}
+
+}  // namespace
+
+namespace {
+
+// A form's row: backdrop, a window with its border and shadow, and a
+// 50-cell field in it, as the field editor leaves them.
+constexpr int kFieldStart = 15, kFieldWidth = 50, kFieldRow = 12;
+constexpr uint8_t kFieldAttr = 0x1F;
+
+void FormRow(Screen& screen) {
+  for (int row = 1; row <= ScreenRows; ++row) screen.Write(1, row, std::string(80, '\xB0'), 0x07);
+  for (int row = 8; row <= 16; ++row) {
+    screen.Write(9, row, "\xB3" + std::string(61, ' ') + "\xB3", 0x1F);
+    screen.Write(72, row, "\xB0\xB0", 0x08);
+  }
+  screen.Write(11, kFieldRow, "Name", 0x1E);
+}
+
+void Field(Screen& screen, const std::string& text) {
+  std::string shown = text.substr(0, kFieldWidth);
+  shown.resize(kFieldWidth, ' ');
+  screen.Write(kFieldStart, kFieldRow, shown, kFieldAttr);
+}
+
+// Each move the writer has beside plain writing: cells shifted sideways
+// (typing into the middle of a field, deleting, a scrolled view), the
+// screen cleared for a new page, a repeat across the end of a row, tabs.
+// The terminal must show the frame cell by cell on every entry; on xterm's
+// the cost is bounded too.
+TEST(ScreenWriter, ShiftsClearsRepeatsAndTabs) {
+  const std::string text = "The quick brown fox jumps over the lazy dog and then some more words";
+  const struct {
+    const char* What;
+    std::function<void(Screen&)> Before, After;
+    size_t MaxBytes;       // on xterm-256color, with the field's pen in force
+    const char* Contains;  // what xterm's frame must use
+  } cases[] = {
+      {"typing in a scrolled view",
+       [&](Screen& s) { Field(s, text.substr(10)); s.Cursor = {kFieldStart + 49, kFieldRow, false, true}; },
+       [&](Screen& s) { Field(s, text.substr(11)); }, 20, "\x1b[P"},
+      {"insert mid-field",
+       [&](Screen& s) { Field(s, text.substr(0, 40)); s.Cursor = {kFieldStart + 10, kFieldRow, false, true}; },
+       [&](Screen& s) {
+         Field(s, text.substr(0, 10) + "X" + text.substr(10, 30));
+         s.Cursor.Column++;
+       },
+       20, "\x1b[1@"},
+      {"backspace mid-field",
+       [&](Screen& s) { Field(s, text.substr(0, 40)); s.Cursor = {kFieldStart + 11, kFieldRow, false, true}; },
+       [&](Screen& s) {
+         Field(s, text.substr(0, 10) + text.substr(11, 29));
+         s.Cursor.Column--;
+       },
+       20, "\x1b[P"},
+      {"delete of a word",
+       [&](Screen& s) { Field(s, text.substr(0, 45)); s.Cursor = {kFieldStart + 4, kFieldRow, false, false}; },
+       [&](Screen& s) { Field(s, text.substr(0, 4) + text.substr(10, 35)); }, 20, "\x1b[6P"},
+      {"new page",
+       [&](Screen& s) {
+         for (int row = 1; row <= ScreenRows; ++row) s.Write(1, row, text.substr(row % 7, 80), 0x1E);
+         s.Cursor = {1, 1, true, false};
+       },
+       [&](Screen& s) {
+         for (int row = 1; row <= ScreenRows; ++row) s.Write(1, row, std::string(80, ' '), 0x07);
+         s.Write(30, 12, "Press [ENTER]", 0x0F);
+       },
+       48, "\x1b[H\x1b[2J"},
+      {"a repeat across rows",
+       [&](Screen& s) { s.Cursor = {1, 1, true, false}; },
+       [&](Screen& s) {
+         for (int row = 3; row <= 20; ++row) s.Write(1, row, std::string(80, '\xB1'), 0x71);
+       },
+       24, "\x1b[1439b"},
+      {"a tab stop away", [&](Screen& s) { s.Cursor = {kFieldStart + 1, kFieldRow, false, false}; },
+       [&](Screen& s) { s.Cursor.Column = 25; }, 2, "\t\t"},
+      {"a back tab", [&](Screen& s) { s.Cursor = {kFieldStart + 34, kFieldRow, false, false}; },
+       [&](Screen& s) { s.Cursor.Column = 41; }, 3, "\x1b[Z"},
+  };
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "screen", "linux",
+                           "rxvt-unicode-256color", "vt100"}) {
+    const TerminalCaps caps = CapsFor(term);
+    for (const auto& c : cases) {
+      WriterOptions options;
+      options.RepeatWraps = true;
+      ScreenWriter writer(caps, ScreenColumns, options);
+      TerminalEmulator emulator(caps.BackColorErase, caps.Get(Cap::acsc));
+      Screen screen;
+      FormRow(screen);
+      c.Before(screen);
+      emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
+      // The keys before: the field's pen is the terminal's.
+      ScreenCell& last = screen.Cells[(kFieldRow - 1) * ScreenColumns + kFieldStart + kFieldWidth - 2];
+      const ScreenCell kept = last;
+      last = {0xFA, kFieldAttr};
+      emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
+      last = kept;
+      emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
+      c.After(screen);
+      const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+      emulator.Feed(bytes);
+      const std::string where = std::string(term) + ": " + c.What;
+      ExpectShows(emulator, screen, caps, where);
+      if (std::string(term) != "xterm-256color") continue;
+      EXPECT_LE(bytes.size(), c.MaxBytes) << where << ": " << ::testing::PrintToString(bytes);
+      EXPECT_NE(bytes.find(c.Contains), std::string::npos) << where << ": " << ::testing::PrintToString(bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -62,13 +62,14 @@ class Bytes {
 
 // Drawing as the toolkit does it, and some it does not: runs of one cell
 // (rep and ech), boxes, text, recolouring what is there, copies of other
-// parts of the screen (rows that match what the terminal shows already).
+// parts of the screen (rows that match what the terminal shows already),
+// text shifted sideways (insert and delete of cells).
 void Change(Bytes& in, ScreenCell* cells) {
   const int start = (in.Next() * 256 + in.Next()) % ScreenCellCount;
   const int column = start % ScreenColumns + 1;
   const int row = start / ScreenColumns + 1;
   const ScreenCell cell{in.Next(), in.Next()};
-  switch (in.Below(6)) {
+  switch (in.Below(7)) {
     case 0: {  // a run, possibly over the end of the row
       const int length = std::min(1 + in.Next() + in.Below(8) * 256, ScreenCellCount - start);
       std::fill_n(cells + start, length, cell);
@@ -97,6 +98,18 @@ void Change(Bytes& in, ScreenCell* cells) {
       std::memmove(cells + start, cells + from, sizeof(ScreenCell) * static_cast<size_t>(length));  // may overlap
       break;
     }
+    case 5: {  // part of a row shifted sideways, as typing into a field does
+      const int width = 1 + in.Below(ScreenColumns - column + 1);
+      const int by = in.Below(17) - 8;
+      ScreenCell* line = cells + start - (column - 1);
+      const int end = column + width - 1;
+      if (by > 0)
+        for (int x = end; x >= column + by; --x) line[x - 1] = line[x - 1 - by];
+      else
+        for (int x = column; x - by <= end; ++x) line[x - 1] = line[x - 1 - by];
+      cells[start] = cell;
+      break;
+    }
     default:  // one cell, as typing does
       cells[start] = cell;
   }
@@ -105,7 +118,7 @@ void Change(Bytes& in, ScreenCell* cells) {
 // "" when the terminal shows the screen and the cursor, else the first
 // thing that differs.
 std::string Difference(const TerminalEmulator& terminal, const ScreenCell* cells, const CursorView& cursor,
-                       const TerminalCaps& caps, const std::array<char32_t, 256>& shows,
+                       const TerminalCaps& caps, bool shapes, const std::array<char32_t, 256>& shows,
                        const std::array<Pen, 256>& pens) {
   if (!terminal.Unknown.empty()) return "unknown sequences " + terminal.Unknown;
   for (int row = 1; row <= ScreenRows; ++row)
@@ -122,7 +135,7 @@ std::string Difference(const TerminalEmulator& terminal, const ScreenCell* cells
     }
   if (!cursor.Hidden) {
     if (terminal.Row != cursor.Row || terminal.Column != cursor.Column) return "cursor misplaced";
-    if (caps.Has(Cap::Ss) && terminal.CursorStyle != (cursor.Insert ? 5 : 3)) return "cursor shape";
+    if (shapes && terminal.CursorStyle != (cursor.Insert ? 5 : 3)) return "cursor shape";
   }
   if (caps.Has(Cap::civis) && terminal.CursorVisible == cursor.Hidden) return "cursor visibility";
   return {};
@@ -140,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriterOptions options;
   options.Unicode = mode & 1;
   options.Repeat = static_cast<WriterOptions::Repeats>((mode >> 1) % 3);
+  options.RepeatWraps = mode & 8;
+  options.Synchronized = mode & 16;
+  options.Decscusr = mode & 32;
+  const bool shapes = caps.Has(Cap::Ss) || options.Decscusr;
   ScreenWriter writer(caps, ScreenColumns, options);
   TerminalEmulator terminal(caps.BackColorErase, caps.Get(Cap::acsc));
   terminal.Feed(ExpandCap(caps.Get(Cap::enacs)));
@@ -159,17 +176,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t look = in.Next();
     cursor = {1 + in.Below(ScreenColumns), 1 + in.Below(ScreenRows), (look & 3) == 0, (look & 4) != 0};
     if ((look & 0xF0) == 0xF0) writer.Invalidate();
+    if ((look & 0xF0) == 0xE0) {  // the terminal's answers arrive
+      options.RepeatWraps = !options.RepeatWraps;
+      options.Synchronized = !options.Synchronized;
+      options.Repeat = static_cast<WriterOptions::Repeats>((static_cast<int>(options.Repeat) + 1) % 3);
+      writer.SetOptions(options);
+    }
 
     const std::string bytes = writer.Frame(cells, cursor);
     auto where = [&] {
       return caps.Name + (options.Unicode ? "" : " 7-bit") + " repeat " +
-             std::to_string(static_cast<int>(options.Repeat)) + " frame " + std::to_string(frame) + ": ";
+             std::to_string(static_cast<int>(options.Repeat)) + (options.RepeatWraps ? " wrapping" : "") +
+             (options.Synchronized ? " synchronized" : "") + (options.Decscusr ? " decscusr" : "") + " frame " +
+             std::to_string(frame) + ": ";
     };
     if (!options.Unicode)
       for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80) Fail(where() + "a byte past 7 bits");
     terminal.Feed(bytes);
-    const std::string wrong = Difference(terminal, cells, cursor, caps, shows, pens);
+    const std::string wrong = Difference(terminal, cells, cursor, caps, shapes, shows, pens);
     if (!wrong.empty()) Fail(where() + wrong);
     if (!writer.Frame(cells, cursor).empty()) Fail(where() + "an unchanged screen sent bytes");
   }

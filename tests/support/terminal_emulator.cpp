@@ -4,6 +4,11 @@
 
 #include "terminal/cp437.h"
 
+namespace {
+// The tab stops a terminal starts with.
+constexpr int kTabWidth = 8;
+}  // namespace
+
 TerminalEmulator::TerminalEmulator(bool backColorErase, std::string_view acsc) : bce_(backColorErase) {
   for (int c = 0; c < 128; ++c) {
     const char32_t shape = LineDrawingGlyph(static_cast<char>(c));
@@ -63,11 +68,12 @@ void TerminalEmulator::Put(char32_t ch) {
 
 void TerminalEmulator::Control(unsigned char c) {
   if (c == '\b') --Column;
+  if (c == '\t') Column = (Column - 1) / kTabWidth * kTabWidth + 1 + kTabWidth;
   if (c == '\r') Column = 1;
   if (c == '\n') ++Row;
   if (c == 0x0E) shifted_ = 1;
   if (c == 0x0F) shifted_ = 0;
-  if (c == '\b' || c == '\r' || c == '\n') Clamp();
+  if (c == '\b' || c == '\r' || c == '\n' || c == '\t') Clamp();
 }
 
 void TerminalEmulator::Sgr(const std::vector<int>& p) {
@@ -140,11 +146,26 @@ size_t TerminalEmulator::Escape(std::string_view b, size_t i) {
       case 'C': Column += n; Clamp(); break;
       case 'D': Column -= n; Clamp(); break;
       case 'b': for (int r = 0; r < n; ++r) Put(last_); break;
+      case 'Z': for (int r = 0; r < n && Column > 1; ++r) Column = (Column - 2) / kTabWidth * kTabWidth + 1; Clamp(); break;
+      case '@': {  // insert blanks, the rest of the row moves right
+        Cell* line = Cells[Row - 1];
+        for (int c = ScreenColumns; c >= Column; --c) line[c - 1] = c - n >= Column ? line[c - n - 1] : Erased();
+        wrapPending_ = false;
+        break;
+      }
+      case 'P': {  // delete cells, the rest of the row moves left
+        Cell* line = Cells[Row - 1];
+        for (int c = Column; c <= ScreenColumns; ++c) line[c - 1] = c + n <= ScreenColumns ? line[c + n - 1] : Erased();
+        wrapPending_ = false;
+        break;
+      }
       case 'm': Sgr(p); break;
       case 'J':
         for (int r = 1; r <= ScreenRows; ++r)
           for (int c = 1; c <= ScreenColumns; ++c)
-            if ((p.empty() ? 0 : p[0]) == 2 || r > Row || (r == Row && c >= Column))
+            if (const int mode = p.empty() ? 0 : p[0];
+                mode == 2 || (mode == 0 && (r > Row || (r == Row && c >= Column))) ||
+                (mode == 1 && (r < Row || (r == Row && c <= Column))))
               Cells[r - 1][c - 1] = Erased();
         break;
       case 'K':

@@ -1,6 +1,8 @@
-// Enough of an ANSI terminal to check the frame writer: cursor motion, erase
-// (in the pen's background where the entry has bce), SGR, repeat, the DEC
-// line-drawing set, private modes; 80 columns with xterm's delayed wrap.
+// Enough of an ANSI terminal to check the frame writer: cursor motion, tabs
+// (stops every 8 columns), erase (in the pen's background where the entry
+// has bce), insert and delete of cells, SGR, repeat (wrapping as printing
+// does), the DEC line-drawing set, private modes (synchronized output does
+// nothing here), cursor shapes; 80 columns with xterm's delayed wrap.
 // Free of GoogleTest, so that the fuzz targets can play the terminal too.
 #pragma once
 
