@@ -2,6 +2,7 @@
 #include "row_form.h"
 
 #include <string>
+#include <string_view>
 
 #include "banner.h"
 #include "console/console.h"
@@ -36,7 +37,9 @@ void DrawRows(const RowFormSpec& form) {
   ConsoleSetBackground(0);
   for (size_t i = 0; i + 1 < form.Rows.size(); ++i) {
     ConsoleGoto(FieldColumn, WindowRowOf(i));
-    ConsoleWrite(Applicant.*form.Rows[i].Field);
+    // Colour codes show as characters here, each in a cell: a text they make
+    // longer than the field is cut to it.
+    ConsoleWrite(std::string_view(Applicant.*form.Rows[i].Field).substr(0, FieldWidth));
   }
 }
 

@@ -431,14 +431,7 @@ TEST_F(FieldEditorTest, FieldDisplayNeverWritesPastTheLastCell) {
     FillScreenPattern();
     const std::string before = ScreenBytes();
     const int last = FieldColumn + c.Width - 1;
-    // The screen as it was, but for the field's own cells.
-    auto outsideTheField = [&] {
-      std::string expected = before;
-      const size_t from = static_cast<size_t>(((FieldRow - 1) * ScreenColumns + FieldColumn - 1) * 2);
-      const std::string now = ScreenBytes();
-      expected.replace(from, static_cast<size_t>(c.Width) * 2, now, from, static_cast<size_t>(c.Width) * 2);
-      return ScreenDifference(expected, now);
-    };
+    auto outsideTheField = [&] { return ScreenDifferenceOutside(before, FieldColumn, FieldRow, c.Width); };
     const auto keys = ScriptKeys(c.Script);
     backend.AddKeys(keys);
     std::string editCells, editDifference = "never looked";

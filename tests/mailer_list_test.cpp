@@ -148,4 +148,37 @@ TEST_F(MailerListTest, EntryGivesBackWhatTheEditLeaves) {
   }
 }
 
+// Colour codes can make the entry's text longer than its field; the field
+// still draws in its own cells, and Mailer gets the text as typed.
+TEST_F(MailerListTest, ColourCodesStayInsideTheEntryField) {
+  const std::vector<std::string> code = {"Ctrl-P", "0", "1", "4", "Enter"};
+  auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    std::string Before;
+    std::vector<std::string> Keys;
+    std::string Mailer;
+  } cases[] = {
+      {"", CharKeys("New%141%Mail%070% 1.0"), "New%141%Mail%070% 1.0"},
+      {"Old", then({"End"}, code), "Old%014%"},
+      {std::string(55, 'y') + "%014%", {}, std::string(55, 'y') + "%014%"},
+      {std::string(50, 'y'), then({"End"}, code), std::string(50, 'y') + "%014%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mailer);
+    Fresh();
+    Applicant.Mailer = c.Before;
+    KeyScript script;
+    script.Keys({"Up", "Enter"})
+        .Keys(c.Keys)
+        .Check([&] { ExpectEntryFieldShowing(c.Mailer); })
+        .Keys({"Enter"});
+    Run(script);
+    EXPECT_EQ(Applicant.Mailer, c.Mailer);
+    ExpectBackdropBack();
+  }
+}
+
 }  // namespace

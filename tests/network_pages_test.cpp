@@ -128,4 +128,29 @@ TEST_F(NetworkPagesTest, NoOnTheEmailQuestionGoesStraightToPageFour) {
   EXPECT_EQ(Applicant.SubDomain, "");
 }
 
+TEST_F(NetworkPagesTest, ColourCodesStayInsideTheSubDomainField) {
+  const struct {
+    std::string Before;
+    std::string Typed;
+    std::string SubDomain;
+  } cases[] = {
+      {"", "%141%harbor%070%x", "%141%harbor%070%x"},
+      {std::string(55, 'h') + "%014%", "", std::string(55, 'h') + "%014%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.SubDomain);
+    Fresh();
+    Applicant.SubDomain = c.Before;
+    KeyScript script;
+    script.Keys({"n", "n", "y"})
+        .Type(c.Typed)
+        .Check([&] { ExpectEntryFieldShowing(c.SubDomain); })
+        .Keys({"Enter"})
+        .Check([] { ExpectPage(kPages[3]); })
+        .Keys({"n"});
+    Run(script);
+    EXPECT_EQ(Applicant.SubDomain, c.SubDomain);
+  }
+}
+
 }  // namespace

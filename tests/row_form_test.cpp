@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/applicant.h"
+#include "app/application_file.h"
 #include "app/row_form.h"
 #include "console/console.h"
 #include "support/key_script.h"
@@ -36,6 +37,7 @@ struct FormCase {
   std::string ContinueHelp;
   bool ShowsValues;
   std::string ApplicantRecord::*FirstField;
+  std::string FirstFileLabel;  // the field's line in the application file
 };
 
 const FormCase kForms[] = {
@@ -44,14 +46,14 @@ const FormCase kForms[] = {
       "Zip Code             :", "Birthday [optional]  :", "Voice Phone Number   :",
       "Continue             :"},
      "Please Enter Your Full Name.            ", "Press [ENTER] To continue               ", true,
-     &ApplicantRecord::FullName},
+     &ApplicantRecord::FullName, "Your Name    - "},
     {"Bbs", EditBbsForm, 7, 20, "BBS Information",
      {"BBS Name             :", "BBS Phone Number #1  :", "Modem Type       #1  :",
       "BBS Phone Number #2  :", "Modem Type       #2  :", "BBS Software/Version :",
       "BBS Start Date       :", "Fido Net Node Number :", "Internet Address     :",
       "Continue             :"},
      "Please Enter Your BBS Name              ", "Continue             :", false,
-     &ApplicantRecord::BbsName},
+     &ApplicantRecord::BbsName, "BBS Name     - "},
 };
 
 std::string HelpRow(const std::string& help) { return help + std::string(80 - help.size(), ' '); }
@@ -208,6 +210,60 @@ TEST_F(RowFormTest, EnterEditsTheRowInPlaceAndKeepsItCurrent) {
   EXPECT_EQ(EditorSettings.EditBackground, 1);
   EXPECT_EQ(EditorSettings.ExitForeground, 3);
   EXPECT_EQ(EditorSettings.ExitBackground, 0);
+}
+
+// Colour codes make a field's text longer than its 50 cells. The field still
+// draws in them only, after the edit and when the form shows its values: the
+// frame, the shadow and the next row stay as they were, and the file gets the
+// text exactly as typed.
+TEST_F(RowFormTest, ColourCodesStayInsideTheField) {
+  const std::string name = "Hans M\x81ller";
+  const struct {
+    std::string Typed;
+    bool CodeByCtrlP;  // then Ctrl-P, 014 and Enter in the prompt
+    std::string Text;
+  } cases[] = {
+      {name, true, name + "%014%"},
+      {name + "%014%", false, name + "%014%"},
+      {"%141%Hans%070% M\x81ller", false, "%141%Hans%070% M\x81ller"},
+      {"%141%" + name, true, "%141%" + name + "%014%"},
+      {std::string(50, 'x'), true, std::string(50, 'x') + "%014%"},
+  };
+  for (const FormCase& f : kForms)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.Name) + ": " + c.Text);
+      const int row = ScreenRowOf(f, 1);
+      auto expectFieldShowingItsText = [&] {
+        const std::string shown = c.Text.substr(0, 50);
+        EXPECT_EQ(RowText(row, 27, 76), shown + std::string(50 - shown.size(), ' '));
+        EXPECT_EQ(CharAt(77, row), ' ');
+        EXPECT_EQ(CharAt(78, row), 179) << "the frame's right edge";
+        EXPECT_EQ(AttrAt(79, row), 0x08) << "the shadow";
+        EXPECT_EQ(RowText(row + 1, 3, 25), " " + f.Labels[1]);
+      };
+      Fresh();
+      std::string before;
+      KeyScript script;
+      script.Check([&] { before = ScreenBytes(); }).Keys({"Enter"}).Type(c.Typed);
+      if (c.CodeByCtrlP) script.Keys({"Ctrl-P"}).Type("014").Keys({"Enter"});
+      script.Keys({"Enter"})
+          .Check([&] {
+            EXPECT_EQ(ScreenDifferenceOutside(before, 27, row, 50), "");
+            expectFieldShowingItsText();
+          })
+          .Keys({"Esc"});
+      Run(script, f.Run);
+      EXPECT_EQ(Applicant.*f.FirstField, c.Text);
+      EXPECT_NE(ApplicationFileText().find("\r\n" + f.FirstFileLabel + c.Text + "\r\n"), std::string::npos);
+      if (!f.ShowsValues) continue;
+
+      // Opened again on the stored text.
+      Fresh();
+      Applicant.*f.FirstField = c.Text;
+      KeyScript again;
+      again.Check(expectFieldShowingItsText).Keys({"Esc"});
+      Run(again, f.Run);
+    }
 }
 
 TEST_F(RowFormTest, EditStyleIsStoredOnEveryPass) {

@@ -55,6 +55,14 @@ namespace {
 size_t CellOffset(int column, int row) { return ((row - 1) * ScreenColumns + column - 1) * 2; }
 }  // namespace
 
+std::string ScreenDifferenceOutside(const std::string& expected, int column, int row, int width) {
+  const std::string actual = ScreenBytes();
+  std::string wanted = expected;
+  const size_t from = CellOffset(column, row), bytes = static_cast<size_t>(width) * 2;
+  wanted.replace(from, bytes, actual, from, bytes);
+  return ScreenDifference(wanted, actual);
+}
+
 ExpectedScreen::ExpectedScreen() : bytes_(ScreenBytes()) {}
 
 void ExpectedScreen::Put(int column, int row, uint8_t ch, uint8_t attr) {

@@ -21,6 +21,9 @@ void FillScreenPattern();
 std::string ScreenBytes();
 // "" when the two snapshots agree, else the first cell that differs.
 std::string ScreenDifference(const std::string& expected, const std::string& actual);
+// The same, but for the `width` cells from (column, row), which may hold
+// anything: "" when every other cell agrees with the snapshot.
+std::string ScreenDifferenceOutside(const std::string& expected, int column, int row, int width);
 // The screen a test expects, starting from what it shows when made; compare
 // with Difference() once the code under test has drawn.
 class ExpectedScreen {
