@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,18 +46,35 @@ std::string Keys(std::initializer_list<const char*> names) {
   return Describe(keys);
 }
 
-// Every key the bytes make once the input has been quiet long enough for
-// anything to settle.
-std::string DecodeSettled(KeyDecoder& decoder, std::string_view bytes) {
-  decoder.Feed(bytes);
-  std::vector<KeyEvent> keys;
-  for (;;) {
-    const DecodeStep step = decoder.Next(kPasteQuietMs);
-    if (step.What != DecodeStep::Kind::Key) break;
-    keys.push_back(step.Key);
-  }
-  return Describe(keys);
+// Keys and answers as text: keys as Describe gives them, answers as
+// "reply:" with their kind and numbers or text.
+std::string Describe(const DecodeStep& step) {
+  if (step.What == DecodeStep::Kind::Key) return Describe(step.Key);
+  std::string out = "reply:" + std::to_string(static_cast<int>(step.Reply.What));
+  for (int p : step.Reply.Params) out += "," + std::to_string(p);
+  if (!step.Reply.Text.empty()) out += "," + step.Reply.Text;
+  return out;
 }
+
+// Feeds bytes, then takes keys and answers until the decoder waits or has
+// nothing; quietMs and inputWaiting as the backend would pass them.
+std::string Take(KeyDecoder& decoder, std::string_view bytes, int quietMs, bool inputWaiting = false) {
+  decoder.Feed(bytes);
+  std::string out;
+  for (;;) {
+    const DecodeStep step = decoder.Next(quietMs, inputWaiting);
+    if (step.What == DecodeStep::Kind::Wait || step.What == DecodeStep::Kind::Idle) return out;
+    out += (out.empty() ? "" : " ") + Describe(step);
+  }
+}
+
+std::string Joined(const std::string& a, const std::string& b) {
+  return a.empty() ? b : b.empty() ? a : a + " " + b;
+}
+
+// Every key (and answer) the bytes make once the input has been quiet long
+// enough for anything to settle.
+std::string DecodeSettled(KeyDecoder& decoder, std::string_view bytes) { return Take(decoder, bytes, kPasteQuietMs); }
 
 // What the keys of each terminal really send (in keypad-transmit mode, which
 // the backend turns on), and what they must come out as.
@@ -258,6 +276,202 @@ TEST(KeyDecoder, PasteEndSplitAcrossReads) {
   decoder.Feed("1~\r");
   EXPECT_EQ(Describe(decoder.Next(0).Key), Keys({"Enter"}));
   EXPECT_FALSE(decoder.InPaste());
+}
+
+// An 8-bit keyboard types in the locale's set; each byte is the code page
+// 437 character it stands for, or nothing where there is none.
+TEST(KeyDecoder, SingleByteCharacterSets) {
+  const struct {
+    const char* Codeset;
+    const char* Bytes;
+    std::string Keys;
+  } cases[] = {
+      {"ISO-8859-1", "\xE9\xFC\xBD", Keys({"#130", "#129", "#171"})},       // é ü ½
+      {"ISO-8859-1", "M\xFCller\x80\xA9", Keys({"M", "#129", "l", "l", "e", "r"})},  // a C1 control, ©: none
+      {"ISO-8859-15", "\xE9\xA4\xBD", Keys({"#130"})},                      // € and œ have no code
+      {"CP1252", "\xE9\x80\xFC", Keys({"#130", "#129"})},
+      {"KOI8-R", "\x80\x81\xC1", Keys({"#196", "#179"})},                   // box lines; Cyrillic has none
+      {"ISO-8859-1", "\x1b\xE9", Keys({"#130"})},                           // Alt with it: the character
+      {"ISO-8859-1", "\x1b[200~\xE9\r\xBD\x1b[201~", Keys({"#130", "#171"})},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+    const InputCharset charset = InputCharset::ForCodeset(c.Codeset);
+    ASSERT_FALSE(charset.IsUtf8()) << c.Codeset;
+    decoder.SetCharset(charset);
+    EXPECT_EQ(DecodeSettled(decoder, c.Bytes), c.Keys) << c.Codeset << " " << Escaped(c.Bytes);
+  }
+}
+
+// Where the locale names no single-byte set, input is read as UTF-8.
+TEST(InputCharset, UnlessSingleByteReadAsUtf8) {
+  for (const char* codeset : {"", "UTF-8", "utf8", "ANSI_X3.4-1968", "EUC-JP", "GB18030", "no-such-set"})
+    EXPECT_TRUE(InputCharset::ForCodeset(codeset).IsUtf8()) << codeset;
+  for (const char* codeset : {"ISO-8859-1", "iso88591", "ISO-8859-5", "KOI8-U", "CP1251", "CP437"})
+    EXPECT_FALSE(InputCharset::ForCodeset(codeset).IsUtf8()) << codeset;
+}
+
+// The terminals whose key tables the decoder is checked against.
+constexpr const char* kTerms[] = {"xterm-256color", "tmux-256color", "screen-256color", "screen", "linux",
+                                  "rxvt-unicode-256color", "vt100"};
+
+// A busy program may find only part of a key when it reads, however long it
+// has been since the key was sent; while the rest is waiting to be read,
+// nothing is settled, and the key comes out whole.
+TEST(KeyDecoder, EveryKeySplitAtEveryByteWithTheRestWaiting) {
+  constexpr int kLongAgo = 20 * kEscDelayMs;
+  for (const char* term : kTerms) {
+    const std::vector<KeySequence> table = BuildKeyTable(CapsFor(term));
+    std::vector<std::string> sequences = {"\x1b[1;2B", "\x1b[1;2D", "\x1b[17;2~", "\x1b[2$", "\x1bx"};
+    for (const KeySequence& k : table) sequences.push_back(k.Bytes);
+    for (const std::string& bytes : sequences) {
+      KeyDecoder whole(table);
+      const std::string expected = DecodeSettled(whole, bytes + "z");
+      for (size_t cut = 1; cut < bytes.size(); ++cut) {
+        KeyDecoder decoder(table);
+        std::string got = Take(decoder, bytes.substr(0, cut), kLongAgo, true);
+        got = Joined(got, Take(decoder, bytes.substr(cut) + "z", kLongAgo, true));
+        got = Joined(got, DecodeSettled(decoder, ""));
+        EXPECT_EQ(got, expected) << term << " " << Escaped(bytes) << " cut after " << cut;
+      }
+    }
+  }
+}
+
+// On a slow link the rest of a key may come well after its start; only a
+// lone Esc is settled by the Esc delay.
+TEST(KeyDecoder, TheRestOfABegunSequenceMayComeLate) {
+  KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+  EXPECT_EQ(Take(decoder, "\x1b[1;", 400), "");
+  EXPECT_EQ(Take(decoder, "5D", 0), Keys({"Ctrl-Left"}));
+  // Never completed: dropped, not typed as text.
+  EXPECT_EQ(Take(decoder, "\x1b[1;", kSlowSequenceMs), "");
+  EXPECT_FALSE(decoder.HasPending());
+  EXPECT_EQ(Take(decoder, "\x1bO", kSlowSequenceMs), "@24");  // Alt-O typed by hand
+}
+
+TEST(KeyDecoder, EscDelayFromTheEnvironment) {
+  const struct {
+    const char* Value;
+    int Ms;
+  } cases[] = {{nullptr, kEscDelayMs}, {"", kEscDelayMs},     {"100", 100},          {"0", 0},
+               {"010", 10},            {"10000", 10000},      {"10001", kEscDelayMs}, {"-5", kEscDelayMs},
+               {"abc", kEscDelayMs},   {"12ms", kEscDelayMs}, {" 5", kEscDelayMs},
+               {"99999999999999999999", kEscDelayMs}};
+  for (const auto& c : cases)
+    EXPECT_EQ(EscDelayFromEnvironment(c.Value), c.Ms) << (c.Value ? c.Value : "(unset)");
+}
+
+TEST(KeyDecoder, ALoneEscWaitsTheDelaySet) {
+  KeyDecoder slow(BuildKeyTable(TerminalCaps{}));
+  slow.SetEscDelay(100);
+  slow.Feed("\x1b");
+  DecodeStep step = slow.Next(60);
+  ASSERT_EQ(step.What, DecodeStep::Kind::Wait);
+  EXPECT_EQ(step.WaitMs, 40);
+  EXPECT_EQ(Describe(slow.Next(100).Key), Keys({"Esc"}));
+
+  KeyDecoder at0(BuildKeyTable(TerminalCaps{}));
+  at0.SetEscDelay(0);
+  at0.Feed("\x1b");
+  EXPECT_EQ(at0.Next(0, true).What, DecodeStep::Kind::Wait);  // the rest may be waiting
+  EXPECT_EQ(Describe(at0.Next(0).Key), Keys({"Esc"}));
+}
+
+// The answers to the queries sent at start-up, as terminals send them.
+const struct {
+  const char* Bytes;
+  const char* Reply;
+} kReplies[] = {
+    {"\x1bP>|tmux 3.3a\x1b\\", "reply:0,tmux 3.3a"},
+    {"\x1bP>|XTerm(380)\x1b\\", "reply:0,XTerm(380)"},
+    {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "reply:1,64,1,2,6,9,15,16,17,18,21,22,28"},
+    {"\x1b[?6c", "reply:1,6"},
+    {"\x1b[>41;380;0c", "reply:2,41,380,0"},
+    {"\x1b[>84;0;0c", "reply:2,84,0,0"},
+    {"\x1b[?2026;2$y", "reply:3,2026,2"},
+};
+
+// An answer may come whenever the terminal gets to it: alone, between two
+// keys, inside a paste; and a read may end anywhere in it, with any wait
+// for the rest. It is never a key, and the keys around it stay as they are.
+TEST(KeyDecoder, AnswersOfTheTerminalInAnySplitAreNeverKeys) {
+  const struct {
+    const char* Before;
+    const char* After;
+    std::string KeysBefore, KeysAfter;
+  } places[] = {
+      {"", "", "", ""},
+      {"a", "b", Keys({"a"}), Keys({"b"})},
+      {"\x1b[A", "\x1b[B", Keys({"Up"}), Keys({"Down"})},
+      {"\x1b[200~x", "y\x1b[201~\r", Keys({"x"}), Keys({"y", "Enter"})},
+  };
+  const std::vector<KeySequence> table = BuildKeyTable(CapsFor("xterm-256color"));
+  for (const auto& reply : kReplies) {
+    for (const auto& place : places) {
+      const std::string before = place.Before;
+      const std::string stream = before + reply.Bytes + place.After;
+      const std::string expected = Joined(Joined(place.KeysBefore, reply.Reply), place.KeysAfter);
+      for (size_t cut = before.size() + 1; cut < before.size() + std::strlen(reply.Bytes); ++cut) {
+        // A lone Esc that stays alone past the Esc delay is the Esc key,
+        // whatever comes after it; outside a paste it gets only that.
+        const bool loneEsc = cut == before.size() + 1 && before.rfind("\x1b[200~", 0) != 0;
+        for (int quiet : {0, 30, 400}) {
+          if (loneEsc && quiet >= kEscDelayMs) continue;
+          KeyDecoder decoder(table);
+          std::string got = Take(decoder, stream.substr(0, cut), quiet);
+          got = Joined(got, DecodeSettled(decoder, stream.substr(cut)));
+          EXPECT_EQ(got, expected)
+              << Escaped(stream) << " cut after " << cut << ", " << quiet << " ms between";
+        }
+      }
+    }
+  }
+}
+
+TEST(KeyDecoder, AnAnswerCutOffIsDroppedNeverTyped) {
+  const std::vector<KeySequence> table = BuildKeyTable(CapsFor("xterm-256color"));
+  for (const char* partial : {"\x1b[?64;1", "\x1b[>41;3", "\x1b[?2026;2$", "\x1bP>|tmux 3", "\x1bP>|tmux 3.3a\x1b"}) {
+    KeyDecoder decoder(table);
+    EXPECT_EQ(Take(decoder, partial, kSlowSequenceMs - 1), "") << Escaped(partial);
+    EXPECT_TRUE(decoder.HasPending()) << Escaped(partial);
+    EXPECT_EQ(Take(decoder, "", kSlowSequenceMs), "") << Escaped(partial);
+    EXPECT_FALSE(decoder.HasPending()) << Escaped(partial);
+    EXPECT_EQ(DecodeSettled(decoder, "ok\r"), Keys({"o", "k", "Enter"})) << Escaped(partial);
+  }
+  // Keys typed right behind an answer cut short by the link are kept.
+  KeyDecoder decoder(table);
+  EXPECT_EQ(DecodeSettled(decoder, "\x1b[?64;1\r\x1bP>|tmux\x1b[A"), Keys({"Enter", "Up"}));
+}
+
+// A paste end that trails behind on a slow link still ends the paste; a
+// paste whose end is lost lets the keyboard go once the input is quiet.
+TEST(KeyDecoder, PasteNeverLocksTheKeyboard) {
+  const std::vector<KeySequence> table = BuildKeyTable(CapsFor("xterm-256color"));
+  const std::string end = "\x1b[201~";
+  for (size_t cut = 1; cut < end.size(); ++cut) {
+    for (int quiet : {30, 400}) {
+      KeyDecoder decoder(table);
+      EXPECT_EQ(Take(decoder, "\x1b[200~k" + end.substr(0, cut), quiet), "#107");
+      EXPECT_TRUE(decoder.InPaste());
+      EXPECT_EQ(Take(decoder, end.substr(cut) + "\r", 0), Keys({"Enter"}))
+          << "cut after " << cut << ", " << quiet << " ms between";
+      EXPECT_FALSE(decoder.InPaste());
+    }
+  }
+  KeyDecoder decoder(table);
+  EXPECT_EQ(Take(decoder, "\x1b[200~lost", 0), Keys({"l", "o", "s", "t"}));
+  DecodeStep step = decoder.Next(kPasteQuietMs - 500);
+  ASSERT_EQ(step.What, DecodeStep::Kind::Wait);
+  EXPECT_EQ(step.WaitMs, 500);
+  EXPECT_EQ(Take(decoder, "\r", 0), "");  // still in the paste: a pasted line end
+  EXPECT_EQ(decoder.Next(kPasteQuietMs).What, DecodeStep::Kind::Idle);
+  EXPECT_FALSE(decoder.InPaste());
+  EXPECT_EQ(Take(decoder, "\r", 0), Keys({"Enter"}));
+  // A paste end cut short and never completed is not typed either.
+  KeyDecoder cut(table);
+  EXPECT_EQ(DecodeSettled(cut, "\x1b[200~k\x1b[20"), "#107");
+  EXPECT_EQ(Take(cut, "\r", 0), Keys({"Enter"}));
 }
 
 TEST(ApplyLinuxShiftState, CtrlTurnsCursorKeysIntoWordMoves) {
