@@ -1,7 +1,10 @@
 // One sysop's session typed into the built joinkit in an 80x25 pseudo-terminal,
-// and the same kinds of steps typed into dialog and whiptail: the bytes each
-// step costs on the wire against the floor that the changed cells set, the
-// latencies a person feels, CPU and memory per session, and the CPU used
+// and the same kinds of steps typed into dialog and whiptail; then the cases
+// where the cost grows with the work: a paste, a scrolled field, a key held
+// down on a 9,600-baud line, a burst of resizes. Each step's bytes on the wire
+// stand beside its limit: the cheapest bytes a search over the terminal's
+// techniques finds for joinkit's change, proven on the test terminal. Also
+// the latencies a person feels, CPU and memory per session, and the CPU used
 // while waiting at a prompt.
 //
 //   joinkit_session_bench [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers]
@@ -13,19 +16,22 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/program.h"
-#include "console/headless.h"
+#include "limit_writer.h"
+#include "terminal/terminal_caps.h"
 #include "tests/support/pty_session.h"
-#include "screen_floor.h"
+#include "tests/support/terminal_emulator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The rows of the table, in the order a session meets them.
+// The rows of the byte table, in the order a session meets them; the growth
+// rows come from sessions of their own.
 struct Row {
   const char* Id;
   const char* Title;
@@ -48,45 +54,70 @@ constexpr Row kRows[] = {
     {"question", "a question page (the next one)"},
     {"closing", "closing page (nine dots)"},
     {"exit", "last key to exit"},
+    {"paste", "paste of 255 characters into a 255-wide field"},
+    {"scrolled", "each typed character once a 50-cell view scrolls"},
+    {"held", "15 Down keys held, sent at once, at 960 B/s"},
+    {"resizes", "50 resizes in one burst"},
 };
+
+enum class Action { First, Key, Paste, Held, Resizes };
 
 struct Step {
   std::string Row;  // "" for steps that only lead to the next one
-  std::string Key;  // "" for the first frame
+  Action What = Action::Key;
+  std::string Key;  // the key, or what is pasted
+  int Count = 0;    // keys held, resizes
 };
+
+Step First(const char* row = "") { return {row, Action::First, "", 0}; }
+Step Key(const char* row, const char* key) { return {row, Action::Key, key, 0}; }
 
 struct Program {
   std::string Name;
   std::vector<std::string> Argv;
   std::vector<Step> Steps;
-  std::string IdleRow;  // the step after which the idle measure waits
+  std::vector<std::pair<std::string, std::string>> Environment{};
+  std::string IdleRow{};  // the step after which the idle measure waits
 };
 
+// A sessions and what each program does in it.
+struct Suite {
+  std::string Name;
+  std::vector<Program> Programs;  // joinkit first
+  bool Main = false;              // CPU, memory and the whole-session total come from it
+};
+
+constexpr int kHeldKeys = 15;
+constexpr int kLineBytesPerSecond = 960;  // 9,600 baud
+constexpr int kResizes = 50;
+constexpr int kResizeGapMs = 2;
+constexpr const char* kEscDelay = "10";
 constexpr const char* kTypedName = "Alexandra Wellington-Smythe Jr";  // 30 characters
+
+// Every program starts the same way: through the shell, with its error
+// output out of the terminal (dialog writes its answers there).
+std::vector<std::string> ThroughShell(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" 2>/dev/null", "sh"});
+  return argv;
+}
 
 // The field steps every program goes through the same way.
 void AddFieldSteps(std::vector<Step>& steps) {
-  for (const char* c = kTypedName; *c; ++c) steps.push_back({"type", std::string(1, *c)});
-  steps.push_back({"left", "Left"});
-  steps.push_back({"right", "Right"});
-  steps.push_back({"backspace", "Backspace"});
-  steps.push_back({"home", "Home"});
-  steps.push_back({"insert", "X"});
+  for (const char* c = kTypedName; *c; ++c) steps.push_back({"type", Action::Key, std::string(1, *c)});
+  steps.push_back(Key("left", "Left"));
+  steps.push_back(Key("right", "Right"));
+  steps.push_back(Key("backspace", "Backspace"));
+  steps.push_back(Key("home", "Home"));
+  steps.push_back(Key("insert", "X"));
 }
 
 Program JoinkitProgram(const std::string& binary) {
-  Program p{"joinkit", {binary}, {{"about", ""}, {"main", "Enter"}, {"edit", "Enter"}}, "edit"};
+  Program p{"joinkit", ThroughShell({binary}), {First("about"), Key("main", "Enter"), Key("edit", "Enter")}};
+  p.IdleRow = "edit";
   AddFieldSteps(p.Steps);
-  for (Step s : std::vector<Step>{{"keep", "Enter"},
-                                  {"down", "Down"},
-                                  {"form", "Esc"},
-                                  {"mailer", "Esc"},
-                                  {"page", "Esc"},
-                                  {"question", "n"},
-                                  {"", "n"},
-                                  {"", "n"},
-                                  {"closing", "n"},
-                                  {"exit", "Esc"}})
+  for (const Step& s : {Key("keep", "Enter"), Key("down", "Down"), Key("form", "Esc"), Key("mailer", "Esc"),
+                        Key("page", "Esc"), Key("question", "n"), Key("", "n"), Key("", "n"), Key("closing", "n"),
+                        Key("exit", "Esc")})
     p.Steps.push_back(s);
   return p;
 }
@@ -147,15 +178,9 @@ std::vector<std::string> MailerItems() {
 // After the field, a peer's session goes on the same way: the next field,
 // the second form, the list, the four questions and the closing box.
 void AddPeerTail(std::vector<Step>& steps) {
-  for (Step s : std::vector<Step>{{"down", "Down"},
-                                  {"form", "Enter"},
-                                  {"mailer", "Enter"},
-                                  {"page", "Enter"},
-                                  {"question", "Enter"},
-                                  {"", "Enter"},
-                                  {"", "Enter"},
-                                  {"closing", "Enter"},
-                                  {"exit", "Esc"}})
+  for (const Step& s : {Key("down", "Down"), Key("form", "Enter"), Key("mailer", "Enter"), Key("page", "Enter"),
+                        Key("question", "Enter"), Key("", "Enter"), Key("", "Enter"), Key("closing", "Enter"),
+                        Key("exit", "Esc")})
     steps.push_back(s);
 }
 
@@ -163,12 +188,10 @@ void AddPeerTail(std::vector<Step>& steps) {
 // message box, the two forms, the mailer menu, four yes/no pages and a
 // closing box. Its forms edit in place, so there is no Enter to open a field.
 Program DialogProgram() {
-  std::vector<std::string> argv = {"sh", "-c", "exec dialog \"$@\" 2>/dev/null", "sh",
-                                   "--backtitle", "Joinkit", "--msgbox", kAboutText, "22", "78"};
+  std::vector<std::string> argv = {"dialog", "--backtitle", "Joinkit", "--msgbox", kAboutText, "22", "78"};
   AddDialogForm(argv, "Personal Information", kPersonalLabels, 6);
   AddDialogForm(argv, "BBS Information", kBbsLabels, 9);
-  for (std::string a : {"--and-widget", "--menu", "Front-end mailer", "24", "50", "19"})
-    argv.push_back(a);
+  for (std::string a : {"--and-widget", "--menu", "Front-end mailer", "24", "50", "19"}) argv.push_back(a);
   for (const auto& item : MailerItems()) argv.push_back(item);
   for (int page = 1; page <= 4; ++page)
     for (std::string a : {std::string("--and-widget"), std::string("--yesno"), QuestionText(page),
@@ -176,14 +199,15 @@ Program DialogProgram() {
       argv.push_back(a);
   for (std::string a : {"--and-widget", "--msgbox", "Creating TAVIX.APP.........\n\nThank you!", "10", "50"})
     argv.push_back(a);
-  Program p{"dialog", argv, {{"about", ""}, {"main", "Enter"}}, "main"};
+  Program p{"dialog", ThroughShell(argv), {First("about"), Key("main", "Enter")}};
+  p.IdleRow = "main";
   AddFieldSteps(p.Steps);
   AddPeerTail(p.Steps);
   return p;
 }
 
-// whiptail has one widget per process, so the session is a chain of them in a
-// shell; an input box has one field, and Down takes it to the OK button.
+// whiptail has one widget per process, so the session is a chain of them in
+// the same shell; an input box has one field, and Down takes it to OK.
 Program WhiptailProgram() {
   std::string script =
       "whiptail --msgbox \"$1\" 22 78 && "
@@ -193,15 +217,86 @@ Program WhiptailProgram() {
   for (int i = 1; i <= 19; ++i)
     script += " " + std::to_string(i) + (i == 19 ? " Unlisted" : " 'Mailer number " + std::to_string(i) + "'");
   script += " 2>/dev/null";
-  for (int page = 1; page <= 4; ++page)
-    script += " && whiptail --yesno \"$" + std::to_string(page + 1) + "\" 20 78";
+  for (int page = 1; page <= 4; ++page) script += " && whiptail --yesno \"$" + std::to_string(page + 1) + "\" 20 78";
   script += " && whiptail --msgbox 'Creating TAVIX.APP.........' 10 50";
   std::vector<std::string> argv = {"sh", "-c", script, "sh", kAboutText};
   for (int page = 1; page <= 4; ++page) argv.push_back(QuestionText(page));
-  Program p{"whiptail", argv, {{"about", ""}, {"main", "Enter"}}, "main"};
+  Program p{"whiptail", argv, {First("about"), Key("main", "Enter")}};
+  p.IdleRow = "main";
   AddFieldSteps(p.Steps);
   AddPeerTail(p.Steps);
   return p;
+}
+
+std::string Letters(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+// The scrolled field: joinkit's editor on the terminal backend, dialog's
+// form field of 50 cells for 255 characters, whiptail's input box of 50.
+std::vector<std::string> DialogField() {
+  return ThroughShell({"dialog", "--form", "Internet address", "8", "78", "1", "Internet Address     :", "1", "1", "", "1", "24",
+                       "50", "255"});
+}
+std::vector<std::string> WhiptailField() {
+  return ThroughShell({"whiptail", "--inputbox", "Internet Address", "8", "54"});
+}
+
+Suite PasteSuite(const std::string& field) {
+  const Step paste{"paste", Action::Paste, Letters(255), 0};
+  Suite s{"paste", {}};
+  for (auto [name, argv] : {std::pair{"joinkit", ThroughShell({field})}, std::pair{"dialog", DialogField()},
+                            std::pair{"whiptail", WhiptailField()}})
+    s.Programs.push_back({name, argv, {First(), paste, Key("", "Enter")}});
+  return s;
+}
+
+Suite ScrolledSuite(const std::string& field) {
+  Suite s{"scrolled", {}};
+  std::vector<Step> steps = {First(), {"", Action::Paste, Letters(50), 0}};
+  for (char c : std::string("0123456789")) steps.push_back({"scrolled", Action::Key, std::string(1, c)});
+  steps.push_back(Key("", "Enter"));
+  for (auto [name, argv] : {std::pair{"joinkit", ThroughShell({field})}, std::pair{"dialog", DialogField()},
+                            std::pair{"whiptail", WhiptailField()}})
+    s.Programs.push_back({name, argv, steps});
+  return s;
+}
+
+// Down held on the mailer list.
+Suite HeldSuite(const std::string& binary) {
+  const Step held{"held", Action::Held, "Down", kHeldKeys};
+  std::vector<std::string> menu = {"--menu", "Front-end mailer", "24", "50", "17"};
+  for (const auto& item : MailerItems()) menu.push_back(item);
+  std::vector<std::string> dialog = {"dialog"}, whiptail = {"whiptail"};
+  dialog.insert(dialog.end(), menu.begin(), menu.end());
+  whiptail.insert(whiptail.end(), menu.begin(), menu.end());
+  Suite s{"held", {}};
+  s.Programs.push_back({"joinkit", ThroughShell({binary}), {First(), Key("", "Enter"), Key("", "Esc"), Key("", "Esc"), held}});
+  s.Programs.push_back({"dialog", ThroughShell(dialog), {First(), held}});
+  s.Programs.push_back({"whiptail", ThroughShell(whiptail), {First(), held}});
+  return s;
+}
+
+Suite ResizeSuite(const std::string& binary) {
+  const Step burst{"resizes", Action::Resizes, "", kResizes};
+  Suite s{"resizes", {}};
+  s.Programs.push_back({"joinkit", ThroughShell({binary}), {First(), Key("", "Enter"), burst}});
+  s.Programs.push_back({"dialog", ThroughShell({"dialog", "--msgbox", kAboutText, "22", "78"}), {First(), burst}});
+  s.Programs.push_back({"whiptail", ThroughShell({"whiptail", "--msgbox", kAboutText, "22", "78"}), {First(), burst}});
+  return s;
+}
+
+// Esc where ESCDELAY asks for a short wait.
+Suite EscDelaySuite(const std::string& binary) {
+  Suite s{"escdelay", {}};
+  const std::vector<std::pair<std::string, std::string>> env = {{"ESCDELAY", kEscDelay}};
+  s.Programs.push_back({"joinkit", ThroughShell({binary}), {First(), Key("", "Enter"), Key("", "Esc")}, env});
+  s.Programs.push_back({"dialog", ThroughShell({"dialog", "--msgbox", "x", "6", "20", "--and-widget", "--msgbox", "y", "6", "20"}),
+                        {First(), Key("", "Esc")}, env});
+  s.Programs.push_back({"whiptail", ThroughShell({"whiptail", "--msgbox", "x", "6", "20"}), {First(), Key("", "Esc")}, env});
+  return s;
 }
 
 bool OnPath(const std::string& tool) {
@@ -225,6 +320,36 @@ class TempDir {
   std::string path_;
 };
 
+// An xterm's answers to the queries a program may send at start.
+PtyOptions XtermOptions(const std::string& dir, const Program& program) {
+  PtyOptions o;
+  o.WorkingDirectory = dir;
+  o.Environment = program.Environment;
+  o.Answers = {{"\x1b[>q", "\x1bP>|XTerm(390)\x1b\\"},
+               {"\x1b[>c", "\x1b[>41;390;0c"},
+               {"\x1b[?2026$p", "\x1b[?2026;0$y"},
+               {"\x1b[c", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+               {"\x1b[6n", "\x1b[1;1R"}};
+  return o;
+}
+
+// Queries and other sequences with a private marker other than '?' leave
+// the screen alone; the test terminal need not see them.
+std::string WithoutQueries(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 2 < bytes.size() && bytes[i + 1] == '[' &&
+        (bytes[i + 2] == '>' || bytes[i + 2] == '<' || bytes[i + 2] == '=')) {
+      size_t k = i + 3;
+      while (k < bytes.size() && !(bytes[k] >= 0x40 && bytes[k] <= 0x7E)) ++k;
+      i = k;
+      continue;
+    }
+    out += bytes[i];
+  }
+  return out;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
@@ -237,7 +362,10 @@ double Max(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_ele
 // What one run of a program's session gave.
 struct Run {
   std::map<std::string, std::vector<double>> RowBytes;  // a row's steps in order
+  std::map<std::string, std::vector<double>> RowLimit;  // joinkit only
+  std::map<std::string, std::vector<double>> RowMs;     // when the step's last byte arrived
   double TotalBytes = 0;
+  double LimitTotal = 0;
   double FirstOutputMs = -1;
   std::vector<double> EscMs;
   std::vector<double> KeyMs;
@@ -246,38 +374,119 @@ struct Run {
   int Status = -1;
   size_t StepsDone = 0;
   std::string Note;
+  std::vector<std::string> LimitFailures;
 };
 
-Run RunSession(const Program& program, const Settle& settle) {
+struct Limits {
+  const LimitWriter* Writer = nullptr;
+  const TerminalCaps* Caps = nullptr;
+  // The terminal's state follows from the bytes so far, so runs that sent
+  // the same bytes share their searches.
+  std::map<std::pair<size_t, bool>, LimitResult>* Known = nullptr;
+};
+
+StepOutput Perform(PtySession& pty, const Step& step, const Settle& settle) {
+  Settle s = settle;
+  if (step.Key == "Esc") s.FirstByteCapMs = std::max(s.FirstByteCapMs, 2500);  // Esc-delay waits
+  switch (step.What) {
+    case Action::First:
+      return pty.WaitForFirstFrame(s);
+    case Action::Key:
+      return pty.Type(step.Key, s);
+    case Action::Paste: {
+      const auto from = Clock::now();
+      pty.Send(step.Key);
+      return pty.Await(s, from);
+    }
+    case Action::Held: {
+      std::string keys;
+      for (int k = 0; k < step.Count; ++k) keys += pty.KeyBytes(step.Key);
+      s.TotalCapMs = 20000;
+      pty.ThrottleOutput(kLineBytesPerSecond);
+      const auto from = Clock::now();
+      pty.Send(keys);
+      StepOutput out = pty.Await(s, from);
+      pty.ThrottleOutput(0);
+      return out;
+    }
+    case Action::Resizes: {
+      const auto from = Clock::now();
+      for (int k = 1; k <= step.Count; ++k) {
+        // Odd ones to a larger window, even ones back: the burst ends at 80x25.
+        pty.Resize(k % 2 ? 100 : 80, k % 2 ? 30 : 25);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kResizeGapMs));
+      }
+      return pty.Await(s, from);
+    }
+  }
+  return {};
+}
+
+Run RunSession(const Program& program, const Settle& settle, const Limits& limits) {
   TempDir dir;
-  PtySession pty(program.Argv, dir.Path());
+  PtySession pty(XtermOptions(dir.Path(), program));
   Run run;
+  if (!pty.Start(program.Argv)) {
+    run.Note = "could not start";
+    return run;
+  }
+  std::optional<TerminalEmulator> screen;
+  TerminalModes modes;
+  std::string history;
+  if (limits.Writer) screen.emplace(limits.Caps->BackColorErase);
+  auto account = [&](const Step& step, const std::string& bytes) {
+    if (!screen) return;
+    const TerminalEmulator before = *screen;
+    const TerminalModes modesBefore = modes;
+    const std::string shown = WithoutQueries(bytes);
+    screen->Feed(shown);
+    modes.Feed(shown);
+    if (!screen->Unknown.empty()) {
+      run.LimitFailures.push_back("the test terminal did not know what joinkit sent: " + screen->Unknown);
+      screen->Unknown.clear();
+    }
+    history += bytes;
+    const LimitStep ls{&before, &*screen, modesBefore, modes, step.What == Action::Resizes};
+    const std::pair<size_t, bool> key{std::hash<std::string>{}(history), ls.CellsUnknown};
+    auto known = limits.Known->find(key);
+    if (known == limits.Known->end()) known = limits.Known->emplace(key, limits.Writer->Step(ls)).first;
+    const LimitResult& limit = known->second;
+    if (!limit.Proven)
+      run.LimitFailures.push_back((step.Row.empty() ? step.Key : step.Row) + ": " + limit.Failure);
+    const double cost = limit.Proven ? static_cast<double>(limit.Bytes.size()) : -1;
+    run.LimitTotal += limit.Proven ? cost : 0;
+    if (!step.Row.empty()) run.RowLimit[step.Row].push_back(cost);
+  };
   for (const Step& step : program.Steps) {
-    Settle s = settle;
-    if (step.Key == "Esc") s.FirstByteCapMs = std::max(s.FirstByteCapMs, 2500);  // Esc-delay waits
-    const StepOutput out = step.Key.empty() ? pty.WaitForFirstFrame(s) : pty.Type(step.Key, s);
-    if (step.Key.empty()) run.FirstOutputMs = out.FirstByteMs;
+    const StepOutput out = Perform(pty, step, settle);
+    if (step.What == Action::First) run.FirstOutputMs = out.FirstByteMs;
     run.TotalBytes += static_cast<double>(out.Bytes.size());
-    if (!step.Row.empty()) run.RowBytes[step.Row].push_back(static_cast<double>(out.Bytes.size()));
-    if (step.Key == "Esc" && out.FirstByteMs >= 0) run.EscMs.push_back(out.FirstByteMs);
+    account(step, out.Bytes);
+    if (!step.Row.empty()) {
+      run.RowBytes[step.Row].push_back(static_cast<double>(out.Bytes.size()));
+      run.RowMs[step.Row].push_back(out.LastByteMs);
+    }
+    if (step.Key == "Esc" && step.What == Action::Key && out.FirstByteMs >= 0) run.EscMs.push_back(out.FirstByteMs);
     if (step.Row == "type" && out.FirstByteMs >= 0) run.KeyMs.push_back(out.FirstByteMs);
     ++run.StepsDone;
     if (out.Exited) break;
   }
   // Whatever the program still writes on its way out belongs to the session.
   while (pty.Running()) {
-    const StepOutput rest = pty.Collect(200);
-    run.TotalBytes += static_cast<double>(rest.Bytes.size());
-    if (rest.Exited || rest.Bytes.empty()) break;
+    const StepOutput more = pty.Collect(200);
+    if (more.Exited || more.Bytes.empty()) break;
   }
   run.Status = pty.Finish(3000);
+  const size_t stepBytes = static_cast<size_t>(run.TotalBytes);
+  const std::string rest = pty.Output().substr(std::min(stepBytes, pty.Output().size()));
+  run.TotalBytes += static_cast<double>(rest.size());
+  if (!rest.empty()) account(Step{"", Action::Key, "(after the last key)", 0}, rest);
   const rusage& u = pty.Usage();
   run.CpuMs = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
   run.PeakKiB = static_cast<double>(u.ru_maxrss);
   if (run.StepsDone < program.Steps.size())
-    run.Note = "ended after " + std::to_string(run.StepsDone) + " of " +
-               std::to_string(program.Steps.size()) + " steps";
+    run.Note = "ended after " + std::to_string(run.StepsDone) + " of " + std::to_string(program.Steps.size()) + " steps";
   return run;
 }
 
@@ -303,13 +512,13 @@ double IdlePercent(PtySession& pty, double seconds, double& bytes) {
 // times how long the program takes to notice.
 Idle RunIdle(const Program& program, const Settle& settle, double seconds) {
   TempDir dir;
-  PtySession pty(program.Argv, dir.Path());
+  PtySession pty(XtermOptions(dir.Path(), program));
   Idle idle;
+  if (!pty.Start(program.Argv)) return idle;
   for (const Step& step : program.Steps) {
-    const StepOutput out = step.Key.empty() ? pty.WaitForFirstFrame(settle) : pty.Type(step.Key, settle);
+    const StepOutput out = Perform(pty, step, settle);
     if (out.Exited) return idle;
-    if (step.Row == "about" && program.Name == "joinkit")
-      idle.AboutPercent = IdlePercent(pty, seconds, idle.IdleBytes);
+    if (step.Row == "about" && program.Name == "joinkit") idle.AboutPercent = IdlePercent(pty, seconds, idle.IdleBytes);
     if (step.Row == program.IdleRow) break;
   }
   idle.PromptPercent = IdlePercent(pty, seconds, idle.IdleBytes);
@@ -320,90 +529,37 @@ Idle RunIdle(const Program& program, const Settle& settle, double seconds) {
   return idle;
 }
 
-// The screens a person sees after each step: the same keys on the headless
-// console, caught at every key read, and the last screen at the end.
-std::vector<ScreenShot> HeadlessScreens(const Program& program) {
-  std::vector<std::string> keys;
-  for (const Step& step : program.Steps)
-    if (!step.Key.empty()) keys.push_back(step.Key);
-  std::vector<ScreenShot> shots;
-  TempDir dir;
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir.Path());
-  try {
-    HeadlessConsole console(keys);
-    console.OnKeyRead = [&](size_t) { shots.push_back(TakeScreenShot(Console)); };
-    std::string report;
-    RunJoinkit(console, report);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "headless run: %s\n", e.what());
-  }
-  shots.push_back(TakeScreenShot(Console));
-  fs::current_path(previous);
-  return shots;
-}
-
-// A row's floor is the median over its steps; the session's is their sum.
-struct Floors {
-  std::map<std::string, std::vector<double>> Rows;
-  std::map<std::string, std::vector<double>> Cells;  // changed cells of the row's steps
-  double Total = 0;
-  double CellsTotal = 0;
-  bool Complete = true;
-};
-
-Floors FloorsOf(const Program& program, const std::vector<ScreenShot>& shots, bool shortcuts) {
-  Floors f;
-  ScreenShot last = BlankScreen();
-  for (size_t i = 0; i < program.Steps.size(); ++i) {
-    if (i >= shots.size()) {
-      f.Complete = false;
-      break;
-    }
-    const FloorCost cost = FloorBytes(last, shots[i], shortcuts);
-    last = shots[i];
-    f.Total += static_cast<double>(cost.Total);
-    f.CellsTotal += static_cast<double>(cost.ChangedCells);
-    if (program.Steps[i].Row.empty()) continue;
-    f.Rows[program.Steps[i].Row].push_back(static_cast<double>(cost.Total));
-    f.Cells[program.Steps[i].Row].push_back(static_cast<double>(cost.ChangedCells));
-  }
-  return f;
-}
-
-std::string Cell(double v, int width, const char* unit = "") {
+std::string Cell(double v, int width, int decimals = -1) {
   char buf[64];
-  if (v < 0)
-    std::snprintf(buf, sizeof buf, "%*s", width, "-");
-  else if (v >= 100 || v == static_cast<long long>(v))
-    std::snprintf(buf, sizeof buf, "%*.0f%s", width - static_cast<int>(std::string(unit).size()), v, unit);
-  else
-    std::snprintf(buf, sizeof buf, "%*.1f%s", width - static_cast<int>(std::string(unit).size()), v, unit);
+  if (v < 0) std::snprintf(buf, sizeof buf, "%*s", width, "-");
+  else if (decimals >= 0) std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  else if (v >= 100 || v == static_cast<long long>(v)) std::snprintf(buf, sizeof buf, "%*.0f", width, v);
+  else std::snprintf(buf, sizeof buf, "%*.1f", width, v);
   return buf;
 }
 
-// Idle use is far below one per cent, so it gets three decimals.
-std::string Percent(double v, int width) {
-  if (v < 0) return Cell(v, width);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.3f", width, v);
-  return buf;
+std::string Pad(const std::string& s, int width) {
+  return std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(s.size()))), ' ') + s;
 }
 
-// A row's figure over the runs: the median of its steps in each run, shown
-// as a range when the runs disagree.
-std::string RowFigure(const std::vector<Run>& runs, const std::string& row, int width) {
+// A row's figure in one run: the median of its steps.
+std::vector<double> PerRun(const std::vector<Run>& runs, const std::string& row,
+                           std::map<std::string, std::vector<double>> Run::*which) {
   std::vector<double> per;
   for (const Run& r : runs) {
-    auto it = r.RowBytes.find(row);
-    if (it != r.RowBytes.end()) per.push_back(Median(it->second));
+    auto it = (r.*which).find(row);
+    if (it != (r.*which).end() && !it->second.empty()) per.push_back(Median(it->second));
   }
-  if (per.empty()) return Cell(-1, width);
+  return per;
+}
+
+// The median over the runs, and the range where they disagree.
+std::string Figure(const std::vector<double>& per, int width, int decimals = -1) {
+  if (per.empty() || *std::min_element(per.begin(), per.end()) < 0) return Cell(-1, width);
   const auto [lo, hi] = std::minmax_element(per.begin(), per.end());
-  if (*lo == *hi) return Cell(*lo, width);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f..%.0f", *lo, *hi);
-  return std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(std::string(buf).size()))), ' ') + buf;
+  if (*lo == *hi) return Cell(*lo, width, decimals);
+  const std::string range = " (" + Cell(*lo, 0, decimals) + "-" + Cell(*hi, 0, decimals) + ")";
+  return Pad(Cell(Median(per), 0, decimals) + range, width);
 }
 
 template <typename F>
@@ -417,9 +573,10 @@ std::vector<double> Gather(const std::vector<Run>& runs, F f) {
 }
 
 struct Options {
-  int Runs = 3;
+  int Runs = 5;
   double IdleSeconds = 5;
   std::string Joinkit = JOINKIT_BINARY;
+  std::string Field = JOINKIT_SCROLLED_FIELD;
   bool Peers = true;
 };
 
@@ -440,6 +597,8 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
+constexpr const char* kPrograms[] = {"joinkit", "dialog", "whiptail"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -447,101 +606,175 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\nusage: %s [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers]\n",
-                 e.what(), argv[0]);
+    std::fprintf(stderr, "%s\nusage: %s [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers]\n", e.what(),
+                 argv[0]);
     return 2;
   }
   if (access(options.Joinkit.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "joinkit binary not found: %s\n", options.Joinkit.c_str());
     return 2;
   }
-  std::vector<Program> programs = {JoinkitProgram(options.Joinkit)};
-  if (options.Peers) {
-    if (OnPath("dialog")) programs.push_back(DialogProgram());
-    else std::fprintf(stderr, "dialog is not installed (apt-get install dialog); its column stays empty\n");
-    if (OnPath("whiptail")) programs.push_back(WhiptailProgram());
-    else std::fprintf(stderr, "whiptail is not installed (apt-get install whiptail); its column stays empty\n");
+  const auto caps = LoadTerminalCaps("xterm-256color", -1);
+  if (!caps) {
+    std::fprintf(stderr, "terminfo has no xterm-256color entry (apt-get install ncurses-term)\n");
+    return 2;
   }
+  const LimitWriter writer(*caps);
+  std::map<std::pair<size_t, bool>, LimitResult> known;
+  const Limits limits{&writer, &*caps, &known};
+
+  bool peer[3] = {true, options.Peers && OnPath("dialog"), options.Peers && OnPath("whiptail")};
+  for (int p = 1; p < 3; ++p)
+    if (options.Peers && !peer[p])
+      std::fprintf(stderr, "%s is not installed (apt-get install %s); its column stays empty\n", kPrograms[p], kPrograms[p]);
+
+  std::vector<Suite> suites;
+  suites.push_back({"session", {JoinkitProgram(options.Joinkit), DialogProgram(), WhiptailProgram()}, true});
+  suites.push_back(PasteSuite(options.Field));
+  suites.push_back(ScrolledSuite(options.Field));
+  suites.push_back(HeldSuite(options.Joinkit));
+  suites.push_back(ResizeSuite(options.Joinkit));
+  suites.push_back(EscDelaySuite(options.Joinkit));
 
   const Settle settle;
-  std::vector<std::vector<Run>> runs(programs.size());
-  std::vector<Idle> idles(programs.size());
-  for (size_t p = 0; p < programs.size(); ++p) {
-    std::fprintf(stderr, "%s: %d sessions, then %.0f s idle...\n", programs[p].Name.c_str(),
-                 options.Runs, options.IdleSeconds * (p == 0 ? 2 : 1));
-    for (int r = 0; r < options.Runs; ++r) runs[p].push_back(RunSession(programs[p], settle));
-    idles[p] = RunIdle(programs[p], settle, options.IdleSeconds);
-  }
+  // runs[suite][program]
+  std::vector<std::vector<std::vector<Run>>> runs(suites.size(), std::vector<std::vector<Run>>(3));
+  std::vector<Idle> idles(3);
+  std::vector<std::string> failures;
+  for (size_t s = 0; s < suites.size(); ++s)
+    for (size_t p = 0; p < suites[s].Programs.size(); ++p) {
+      if (!peer[p]) continue;
+      const Program& program = suites[s].Programs[p];
+      std::fprintf(stderr, "%s, %s: %d runs...\n", suites[s].Name.c_str(), program.Name.c_str(), options.Runs);
+      for (int r = 0; r < options.Runs; ++r) {
+        runs[s][p].push_back(RunSession(program, settle, p == 0 ? limits : Limits{}));
+        for (const std::string& f : runs[s][p].back().LimitFailures) failures.push_back(suites[s].Name + ", " + f);
+      }
+      if (suites[s].Main) idles[p] = RunIdle(program, settle, options.IdleSeconds);
+    }
 
-  const auto shots = HeadlessScreens(programs[0]);
-  const Floors floors[] = {FloorsOf(programs[0], shots, false), FloorsOf(programs[0], shots, true)};
-
-  const int w = 10;
-  std::printf("\nBytes sent to the terminal per step (80x25, TERM=xterm-256color, LANG=C.UTF-8; %d runs)\n\n",
-              options.Runs);
-  std::printf("| %-42s |", "step");
-  for (const Program& p : programs) std::printf(" %*s |", w, p.Name.c_str());
-  std::printf(" %*s | %*s | %*s |\n|%s|", w, "floor", w + 4, "floor ECH/REP", w, "cells", std::string(44, '-').c_str());
-  for (size_t i = 0; i <= programs.size(); ++i) std::printf("%s:|", std::string(w + 1, '-').c_str());
-  std::printf("%s:|%s:|\n", std::string(w + 5, '-').c_str(), std::string(w + 1, '-').c_str());
-  auto floorCell = [&](const std::map<std::string, std::vector<double>>& rows, const std::string& row, int width) {
-    auto it = rows.find(row);
-    return Cell(it == rows.end() ? -1 : Median(it->second), width);
+  // Which suite's runs hold a row.
+  auto rowRuns = [&](const std::string& row, size_t p) -> const std::vector<Run>& {
+    for (size_t s = 0; s < suites.size(); ++s)
+      for (const Run& r : runs[s][p])
+        if (r.RowBytes.count(row)) return runs[s][p];
+    return runs[0][p];
   };
+
+  const int w = 12;
+  std::printf("\nBytes sent to the terminal per step (80x25, TERM=xterm-256color, LANG=C.UTF-8; %d runs,\n"
+              "median and the range where runs differ; limit: the cheapest proven bytes for joinkit's change)\n\n",
+              options.Runs);
+  std::printf("| %-50s | %*s | %*s | %*s | %*s | %*s |\n", "step", w, "joinkit", w, "dialog", w, "whiptail", w, "limit",
+              w, "joinkit/limit");
+  std::printf("|%s|%s:|%s:|%s:|%s:|%s:|\n", std::string(52, '-').c_str(), std::string(w + 1, '-').c_str(),
+              std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(),
+              std::string(w + 1, '-').c_str());
+  struct Ratio {
+    std::string Row;
+    double Joinkit, Limit, BestPeer;
+  };
+  std::vector<Ratio> ratios;
   for (const Row& row : kRows) {
-    std::printf("| %-42s |", row.Title);
-    for (size_t p = 0; p < programs.size(); ++p) std::printf(" %s |", RowFigure(runs[p], row.Id, w).c_str());
-    std::printf(" %s | %s | %s |\n", floorCell(floors[0].Rows, row.Id, w).c_str(),
-                floorCell(floors[1].Rows, row.Id, w + 4).c_str(), floorCell(floors[0].Cells, row.Id, w).c_str());
+    std::printf("| %-50s |", row.Title);
+    double best = -1;
+    for (size_t p = 0; p < 3; ++p) {
+      const auto per = PerRun(rowRuns(row.Id, p), row.Id, &Run::RowBytes);
+      std::printf(" %s |", Figure(per, w).c_str());
+      if (p > 0 && !per.empty()) best = best < 0 ? Median(per) : std::min(best, Median(per));
+    }
+    const auto limit = PerRun(rowRuns(row.Id, 0), row.Id, &Run::RowLimit);
+    const double j = Median(PerRun(rowRuns(row.Id, 0), row.Id, &Run::RowBytes));
+    const double l = limit.empty() || *std::min_element(limit.begin(), limit.end()) < 0 ? -1 : Median(limit);
+    std::printf(" %s | %s |\n", Figure(limit, w).c_str(), Cell(l > 0 && j >= 0 ? j / l : -1, w, 2).c_str());
+    ratios.push_back({row.Id, j, l, best});
   }
-  std::printf("| %-42s |", "whole session");
-  for (size_t p = 0; p < programs.size(); ++p)
-    std::printf(" %s |", Cell(Median(Gather(runs[p], [](const Run& r) { return std::vector{r.TotalBytes}; })), w).c_str());
-  std::printf(" %s | %s | %s |\n", Cell(floors[0].Complete ? floors[0].Total : -1, w).c_str(),
-              Cell(floors[1].Complete ? floors[1].Total : -1, w + 4).c_str(),
-              Cell(floors[0].Complete ? floors[0].CellsTotal : -1, w).c_str());
+  std::printf("| %-50s |", "whole session");
+  for (size_t p = 0; p < 3; ++p)
+    std::printf(" %s |", Figure(Gather(runs[0][p], [](const Run& r) { return std::vector{r.TotalBytes}; }), w).c_str());
+  const double sessionJ = Median(Gather(runs[0][0], [](const Run& r) { return std::vector{r.TotalBytes}; }));
+  const auto sessionLimits = Gather(runs[0][0], [](const Run& r) { return std::vector{r.LimitTotal}; });
+  const double sessionL = Median(sessionLimits);
+  std::printf(" %s | %s |\n", Figure(sessionLimits, w).c_str(), Cell(sessionL > 0 ? sessionJ / sessionL : -1, w, 3).c_str());
 
   std::printf("\nTimes, CPU and memory (medians over the runs; key latency over every typed character)\n\n");
-  std::printf("| %-42s |", "measure");
-  for (const Program& p : programs) std::printf(" %*s |", w, p.Name.c_str());
-  std::printf("\n|%s|", std::string(44, '-').c_str());
-  for (size_t i = 0; i < programs.size(); ++i) std::printf("%s:|", std::string(w + 1, '-').c_str());
-  std::printf("\n");
-  auto line = [&](const char* title, auto figure) {
-    std::printf("| %-42s |", title);
-    for (size_t p = 0; p < programs.size(); ++p) std::printf(" %s |", figure(p).c_str());
+  std::printf("| %-50s | %*s | %*s | %*s |\n", "measure", w, "joinkit", w, "dialog", w, "whiptail");
+  std::printf("|%s|%s:|%s:|%s:|\n", std::string(52, '-').c_str(), std::string(w + 1, '-').c_str(),
+              std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str());
+  auto line = [&](const std::string& title, auto figure) {
+    std::printf("| %-50s |", title.c_str());
+    for (size_t p = 0; p < 3; ++p) std::printf(" %s |", figure(p).c_str());
     std::printf("\n");
   };
-  auto median = [&](size_t p, auto pick) { return Median(Gather(runs[p], pick)); };
-  line("time to first output (ms)", [&](size_t p) {
-    return Cell(median(p, [](const Run& r) { return std::vector{r.FirstOutputMs}; }), w);
+  auto runFigure = [&](size_t s, size_t p, auto pick, int decimals = -1) {
+    return Figure(Gather(runs[s][p], [&](const Run& r) { return std::vector{pick(r)}; }), w, decimals);
+  };
+  line("time to first output (ms)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.FirstOutputMs; }, 1); });
+  line("key to its output, median (ms)", [&](size_t p) {
+    return Cell(Median(Gather(runs[0][p], [](const Run& r) { return r.KeyMs; })), w, 2);
   });
-  line("Esc to its effect (ms)", [&](size_t p) { return Cell(median(p, [](const Run& r) { return r.EscMs; }), w); });
-  line("key to its output, median (ms)",
-       [&](size_t p) { return Cell(median(p, [](const Run& r) { return r.KeyMs; }), w); });
-  line("key to its output, slowest (ms)",
-       [&](size_t p) { return Cell(Max(Gather(runs[p], [](const Run& r) { return r.KeyMs; })), w); });
-  line("CPU time per session (ms)", [&](size_t p) {
-    return Cell(median(p, [](const Run& r) { return std::vector{r.CpuMs}; }), w);
+  line("key to its output, slowest (ms)", [&](size_t p) {
+    return Cell(Max(Gather(runs[0][p], [](const Run& r) { return r.KeyMs; })), w, 2);
   });
-  line("peak memory, max RSS (KiB)", [&](size_t p) {
-    return Cell(median(p, [](const Run& r) { return std::vector{r.PeakKiB}; }), w);
+  line("Esc to its effect, no ESCDELAY (ms)", [&](size_t p) {
+    return Cell(Median(Gather(runs[0][p], [](const Run& r) { return r.EscMs; })), w, 1);
   });
-  line("idle CPU at the about page (% of a core)", [&](size_t p) { return Percent(idles[p].AboutPercent, w); });
-  line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Percent(idles[p].PromptPercent, w); });
-  line("bytes sent while idle", [&](size_t p) { return Cell(idles[p].IdleBytes, w); });
-  line("hangup to exit (ms)", [&](size_t p) { return Cell(idles[p].HangupMs, w); });
+  line(std::string("Esc to its effect, ESCDELAY=") + kEscDelay + " (ms)", [&](size_t p) {
+    return Cell(Median(Gather(runs[suites.size() - 1][p], [](const Run& r) { return r.EscMs; })), w, 1);
+  });
+  line("final screen of the held keys at 960 B/s (ms)", [&](size_t p) {
+    return Figure(PerRun(rowRuns("held", p), "held", &Run::RowMs), w, 0);
+  });
+  line("CPU time per session (ms)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.CpuMs; }, 1); });
+  line("peak memory, max RSS (KiB)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.PeakKiB; }); });
+  line("idle CPU at the about page (% of a core)", [&](size_t p) { return Cell(idles[p].AboutPercent, w, 3); });
+  line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Cell(idles[p].PromptPercent, w, 3); });
+  line("bytes sent while idle", [&](size_t p) { return Cell(peer[p] ? idles[p].IdleBytes : -1, w); });
+  line("hangup to exit (ms)", [&](size_t p) { return Cell(idles[p].HangupMs, w, 1); });
   line("exit status after hangup", [&](size_t p) { return Cell(idles[p].HangupStatus, w); });
-  line("exit status of the session", [&](size_t p) {
-    return Cell(median(p, [](const Run& r) { return std::vector{static_cast<double>(r.Status)}; }), w);
-  });
+  line("exit status of the session", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return static_cast<double>(r.Status); }); });
 
-  for (size_t p = 0; p < programs.size(); ++p)
-    for (const Run& r : runs[p])
-      if (!r.Note.empty()) {
-        std::printf("\nnote: %s %s\n", programs[p].Name.c_str(), r.Note.c_str());
-        break;
-      }
-  if (!floors[0].Complete) std::printf("note: the headless run ended before the whole key script was read\n");
+  // The goals, each against its figure.
+  std::printf("\nGoals\n\n| %-62s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met", std::string(64, '-').c_str(),
+              std::string(15, '-').c_str(), std::string(6, '-').c_str());
+  auto goal = [&](const std::string& what, const std::string& figure, bool met) {
+    std::printf("| %-62s | %14s | %-4s |\n", what.c_str(), figure.c_str(), met ? "yes" : "no");
+  };
+  auto ratio = [](double j, double l) { return l > 0 && j >= 0 ? j / l : -1; };
+  goal("whole session within 1.02 times the limit", Cell(ratio(sessionJ, sessionL), 0, 3),
+       ratio(sessionJ, sessionL) >= 0 && ratio(sessionJ, sessionL) <= 1.02);
+  const std::vector<std::string> growth = {"paste", "held", "resizes"};
+  for (const Ratio& r : ratios) {
+    const bool isGrowth = std::find(growth.begin(), growth.end(), r.Row) != growth.end();
+    if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > 1.1)
+      goal(r.Row + ": no step above 1.1 times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
+    if (r.BestPeer >= 0 && r.Joinkit > r.BestPeer)
+      goal(r.Row + ": never above the best peer", Cell(r.Joinkit, 0) + " > " + Cell(r.BestPeer, 0), false);
+    if (isGrowth) goal(r.Row + ": within 2 times the limit of the final change", Cell(ratio(r.Joinkit, r.Limit), 0, 2),
+                       ratio(r.Joinkit, r.Limit) >= 0 && ratio(r.Joinkit, r.Limit) <= 2);
+    if (r.Row == "scrolled" || r.Row == "insert")
+      goal(r.Row + ": within 20 B", Cell(r.Joinkit, 0) + " B", r.Joinkit >= 0 && r.Joinkit <= 20);
+  }
+  const double heldMs = Median(PerRun(rowRuns("held", 0), "held", &Run::RowMs));
+  goal("final screen of 15 held keys at 9,600 baud within 0.2 s", Cell(heldMs, 0, 0) + " ms", heldMs >= 0 && heldMs <= 200);
+  const double keyMs = Median(Gather(runs[0][0], [](const Run& r) { return r.KeyMs; }));
+  goal("key to output under 1 ms median", Cell(keyMs, 0, 2) + " ms", keyMs >= 0 && keyMs < 1);
+
+  const std::string note = writer.TechniqueNote();
+  if (!note.empty()) std::printf("\nnote: %s\n", note.c_str());
+  for (size_t s = 0; s < suites.size(); ++s)
+    for (size_t p = 0; p < 3; ++p)
+      for (const Run& r : runs[s][p])
+        if (!r.Note.empty()) {
+          std::printf("note: %s, %s %s\n", suites[s].Name.c_str(), kPrograms[p], r.Note.c_str());
+          break;
+        }
+  if (!failures.empty()) {
+    std::sort(failures.begin(), failures.end());
+    failures.erase(std::unique(failures.begin(), failures.end()), failures.end());
+    for (const std::string& f : failures) std::fprintf(stderr, "LIMIT NOT PROVEN: %s\n", f.c_str());
+    std::printf("\n%zu limit steps were not proven on the test terminal (listed on standard error)\n", failures.size());
+    return 1;
+  }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,7 @@ bool PtySession::Start(const std::vector<std::string>& argv) {
     setenv("LANG", options_.Lang.c_str(), 1);
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "TMUX", "STY", "ESCDELAY"})
       unsetenv(name);
+    for (const auto& [name, value] : options_.Environment) setenv(name.c_str(), value.c_str(), 1);
     for (const PtyOptions::Limit& limit : options_.Limits) {
       const rlimit value{limit.Value, limit.Value};
       if (setrlimit(static_cast<__rlimit_resource_t>(limit.Resource), &value) != 0) _exit(125);
@@ -113,6 +115,27 @@ void PtySession::Track(std::string_view bytes) {
   if (tail_.size() > 8) tail_.erase(0, tail_.size() - 8);
 }
 
+void PtySession::Answer(std::string_view bytes) {
+  if (options_.Answers.empty()) return;
+  unanswered_.append(bytes);
+  size_t done = 0;
+  for (;;) {
+    size_t first = std::string::npos;
+    const std::pair<std::string, std::string>* match = nullptr;
+    for (const auto& qa : options_.Answers) {
+      const size_t at = unanswered_.find(qa.first, done);
+      if (at < first) first = at, match = &qa;
+    }
+    if (match == nullptr) break;
+    Send(match->second);
+    done = first + match->first.size();
+  }
+  size_t longest = 0;
+  for (const auto& qa : options_.Answers) longest = std::max(longest, qa.first.size());
+  const size_t keep = std::max(done, unanswered_.size() > longest ? unanswered_.size() - longest + 1 : 0);
+  unanswered_.erase(0, std::min(keep, unanswered_.size()));
+}
+
 bool PtySession::Drain(int timeoutMs, std::string* step, bool* closed) {
   pollfd fds[2] = {{holdOutput_ ? -1 : master_, POLLIN, 0}, {outMaster_, POLLIN, 0}};
   if (fds[0].fd < 0 && fds[1].fd < 0) {
@@ -125,7 +148,15 @@ bool PtySession::Drain(int timeoutMs, std::string* step, bool* closed) {
   char buf[65536];
   for (const pollfd& fd : fds) {
     if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    const ssize_t n = read(fd.fd, buf, sizeof buf);
+    size_t want = sizeof buf;
+    if (fd.fd == master_ && bytesPerSecond_ > 0) {
+      // A few bytes at a time, each chunk only once the line has carried
+      // the one before, so the program's writes queue in the terminal.
+      const auto now = Clock::now();
+      if (lineFree_ > now) std::this_thread::sleep_until(lineFree_);
+      want = static_cast<size_t>(std::max(1, bytesPerSecond_ / 100));
+    }
+    const ssize_t n = read(fd.fd, buf, want);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       // EIO on the terminal: every slave descriptor is closed, so the child
@@ -138,9 +169,13 @@ bool PtySession::Drain(int timeoutMs, std::string* step, bool* closed) {
       continue;
     }
     const std::string_view bytes(buf, static_cast<size_t>(n));
+    if (fd.fd == master_ && bytesPerSecond_ > 0)
+      lineFree_ = std::max(lineFree_, Clock::now()) +
+                  std::chrono::microseconds(static_cast<long long>(n) * 1000000 / bytesPerSecond_);
     if (fd.fd == master_) {
       output_.append(bytes);
       Track(bytes);
+      Answer(bytes);
     } else {
       secondOutput_.append(bytes);
     }
@@ -180,6 +215,7 @@ StepOutput PtySession::Read(Clock::time_point from, const Settle& settle) {
     }
     last = Clock::now();
     if (out.FirstByteMs < 0) out.FirstByteMs = MsBetween(from, last);
+    out.LastByteMs = MsBetween(from, bytesPerSecond_ > 0 ? std::max(last, lineFree_) : last);
   }
   if (out.Exited) Finish();
   return out;
@@ -284,6 +320,18 @@ double PtySession::CpuSeconds() const {
     if (i == 15) stime = std::atoll(field.c_str());
   }
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void PtySession::ThrottleOutput(int bytesPerSecond) {
+  bytesPerSecond_ = std::max(0, bytesPerSecond);
+  lineFree_ = Clock::now();
+}
+
+bool PtySession::Resize(int columns, int rows) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  return master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) == 0;
 }
 
 void PtySession::HangUp() {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -26,6 +27,9 @@ struct Settle {
 struct StepOutput {
   std::string Bytes;
   double FirstByteMs = -1;  // from the key (or the start) to the first byte; -1: none
+  // ...to the last byte, or under ThrottleOutput to when the last byte has
+  // crossed the slow line.
+  double LastByteMs = -1;
   bool Exited = false;      // the program closed the terminal on the way
 };
 
@@ -53,6 +57,11 @@ struct PtyOptions {
     rlim_t Value;  // soft and hard
   };
   std::vector<Limit> Limits{};
+  // Set in the program's environment after TERM and LANG (ESCDELAY, ...).
+  std::vector<std::pair<std::string, std::string>> Environment{};
+  // The terminal's answers: whenever the program writes the first string,
+  // the second is typed back at once, as a terminal answers a query.
+  std::vector<std::pair<std::string, std::string>> Answers{};
 };
 
 class PtySession {
@@ -77,6 +86,9 @@ class PtySession {
   // or a single byte as it is, then collects the answer until the screen
   // settles.
   StepOutput Type(std::string_view key, const Settle& settle);
+  // Collects the answer to whatever was done since `from` (keys sent with
+  // Send, a resize) until the screen settles.
+  StepOutput Await(const Settle& settle, Clock::time_point from) { return Read(from, settle); }
   // Sends bytes to the program's keyboard without waiting for an answer.
   bool Send(std::string_view bytes);
   // Reads whatever arrives for a while without typing (to drain or idle).
@@ -95,6 +107,12 @@ class PtySession {
   // Stops reading the terminal, so that the program's writes pile up in
   // it until they block; Collect() and Type() read again.
   void HoldOutput(bool hold) { holdOutput_ = hold; }
+  // Reads the terminal no faster than a serial line of this many bytes a
+  // second would carry them (0: as fast as they come).
+  void ThrottleOutput(int bytesPerSecond);
+  // Gives the terminal a new size, which signals the program as a window
+  // resized by hand does.
+  bool Resize(int columns, int rows);
   // Waits for the child to end, reading its output meanwhile (killing it
   // after waitMs), and returns its exit status (128 + signal when killed by
   // one).
@@ -123,6 +141,7 @@ class PtySession {
   // every slave is closed.
   bool Drain(int timeoutMs, std::string* step, bool* closed);
   void Track(std::string_view bytes);
+  void Answer(std::string_view bytes);
   void Reap(int status);
 
   PtyOptions options_;
@@ -134,10 +153,13 @@ class PtySession {
   bool exited_ = false;
   bool killed_ = false;
   bool holdOutput_ = false;
+  int bytesPerSecond_ = 0;
+  Clock::time_point lineFree_;  // when the throttled line has carried what was read
   int status_ = -1;
   rusage usage_{};
   bool applicationCursorKeys_ = false;
   std::string tail_;  // the end of the output so far, for modes split over reads
+  std::string unanswered_;  // the end of the output, for queries split over reads
   std::string output_;
   std::string secondOutput_;
   Clock::time_point started_;
