@@ -26,6 +26,8 @@ constexpr int kSyncMode = 2026;
 // Repeat: whether REP may repeat any glyph, only an ASCII one (what ncurses
 //   assumes), or nothing. Some terminals that accept REP repeat only what
 //   they stored as a one-byte character.
+// Wraps: whether REP goes on into the next row past the last column, as
+//   printing does (tmux 3.3 stops at the margin).
 // Decscusr: whether the terminal obeys CSI Ps SP q for the cursor shape
 //   where its terminfo entry has no Ss.
 // Synchronized output is not in the table: it follows the terminal's own
@@ -37,6 +39,7 @@ struct KnownTerminal {
   int Secondary;              // or DA2 first parameter; -1: not asked
   bool (*FromEnvironment)(const Environment&);  // or, without any answer, this
   Repeats Repeat;
+  bool Wraps;
   bool Decscusr;
 };
 
@@ -44,17 +47,18 @@ bool InTmux(const Environment& env) { return env.Tmux || env.TermProgram == "tmu
 bool InScreen(const Environment& env) { return env.Screen; }
 
 constexpr KnownTerminal kKnownTerminals[] = {
-    // name           XTVERSION     min  DA2        environment  REP            DECSCUSR
-    {"xterm",         "XTerm(",     0,   -1,        nullptr,     Repeats::Any,   true},
-    {"xterm.js",      "xterm.js(",  0,   -1,        nullptr,     Repeats::Any,   true},
+    // name           XTVERSION     min  DA2         environment REP             wraps  DECSCUSR
+    {"xterm",         "XTerm(",     0,   -1,         nullptr,    Repeats::Any,   true,  true},
+    {"xterm.js",      "xterm.js(",  0,   -1,         nullptr,    Repeats::Any,   false, true},
     // tmux up to 3.4 keeps only a one-byte glyph as the one to repeat.
-    {"tmux",          "tmux ",      305, -1,        nullptr,     Repeats::Any,   true},
-    {"tmux",          "tmux ",      0,   -1,        nullptr,     Repeats::Ascii, true},
-    {"tmux",          nullptr,      0,   kDa2Tmux,  InTmux,      Repeats::Ascii, true},
+    {"tmux",          "tmux ",      305, -1,         nullptr,    Repeats::Any,   false, true},
+    {"tmux",          "tmux ",      0,   -1,         nullptr,    Repeats::Ascii, false, true},
+    {"tmux",          nullptr,      0,   kDa2Tmux,   InTmux,     Repeats::Ascii, false, true},
     // screen has no REP and passes no cursor shape on.
-    {"screen",        nullptr,      0,   kDa2Screen, InScreen,   Repeats::None,  false},
-    {"rxvt-unicode",  nullptr,      0,   kDa2Rxvt,  nullptr,     Repeats::Ascii, true},
-    {"unknown",       nullptr,      0,   -1,        nullptr,     Repeats::Ascii, false},
+    {"screen",        nullptr,      0,   kDa2Screen, InScreen,   Repeats::None,  false, false},
+    // rxvt-unicode 9.30 ignores REP.
+    {"rxvt-unicode",  nullptr,      0,   kDa2Rxvt,   nullptr,    Repeats::None,  false, true},
+    {"unknown",       nullptr,      0,   -1,         nullptr,    Repeats::Ascii, false, false},
 };
 
 // "tmux 3.3a" -> 303; "tmux next-3.5" -> 305; 0 when there is no number.
@@ -158,6 +162,7 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
   WriterOptions options;
   options.Unicode = env.Utf8;
   options.Repeat = caps.Has(Cap::rep) ? known.Repeat : Repeats::None;
+  options.RepeatWraps = known.Wraps;
   options.Decscusr = known.Decscusr && !caps.Has(Cap::Ss);
   // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4
   // permanent, where switching it does nothing.

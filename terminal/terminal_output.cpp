@@ -705,7 +705,11 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
   out += Move(at_, start);
   SetPen(out, ink);
   SetLineSet(out, glyph.LineSet);
-  out += RunBytes(glyph, length);
+  // A repeat that stops just before the last column leaves libvterm (and
+  // the terminals built on it) waiting to wrap one cell early; the run's
+  // last glyph is spelled out instead.
+  const bool early = (index + length) % ScreenColumns == ScreenColumns - 1 && length > 2;
+  out += early ? RunBytes(glyph, length - 1) + glyph.Bytes : RunBytes(glyph, length);
   for (int i = 0; i < length; ++i) shown_[index + i] = Look{look.Shows, look.Code, ink};
   next = index + length;
   AfterWrite((next - 1) / ScreenColumns + 1, (next - 1) % ScreenColumns + 2);

@@ -1,0 +1,242 @@
+// The frame writer checked against libvterm, a terminal emulator written
+// elsewhere, beside the emulator of these tests: random frames and every
+// screen of a whole run of the program, fed to both and compared with the
+// wanted cells one by one (character, colours, attributes) and the cursor.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "console/console.h"
+#include "console/headless.h"
+#include "support/screen_helpers.h"
+#include "support/terminal_caps_for.h"
+#include "support/terminal_emulator.h"
+#include "terminal/terminal_modes.h"
+#include "terminal/terminal_output.h"
+
+#ifdef JOINKIT_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+namespace {
+
+#ifdef JOINKIT_HAVE_VTERM
+
+// libvterm's screen with what the callbacks report of the cursor.
+class Vterm {
+ public:
+  explicit Vterm(bool utf8) : vt_(vterm_new(ScreenRows, ScreenColumns)) {
+    vterm_set_utf8(vt_, utf8);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      auto* self = static_cast<Vterm*>(user);
+      if (prop == VTERM_PROP_CURSORVISIBLE) self->CursorVisible = value->boolean;
+      if (prop == VTERM_PROP_CURSORSHAPE) self->CursorShape = value->number;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Vterm() { vterm_free(vt_); }
+  Vterm(const Vterm&) = delete;
+  Vterm& operator=(const Vterm&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  TerminalEmulator::Cell CellAt(int column, int row) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    TerminalEmulator::Cell out;
+    out.Glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    // libvterm draws the line-drawing set's less- and greater-or-equal as
+    // their slanted forms.
+    if (out.Glyph == U'\u2A7D') out.Glyph = U'\u2264';
+    if (out.Glyph == U'\u2A7E') out.Glyph = U'\u2265';
+    out.Ink.Fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? -1 : cell.fg.indexed.idx;
+    out.Ink.Bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? -1 : cell.bg.indexed.idx;
+    out.Ink.Bold = cell.attrs.bold;
+    out.Ink.Blink = cell.attrs.blink;
+    out.Ink.Reverse = cell.attrs.reverse;
+    return out;
+  }
+  void Cursor(int& column, int& row) const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    column = pos.col + 1;
+    row = pos.row + 1;
+  }
+
+  bool CursorVisible = true;
+  int CursorShape = 0;
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
+
+struct Variant {
+  std::string Name;
+  WriterOptions Options;
+};
+
+std::vector<Variant> Variants() {
+  using Repeats = WriterOptions::Repeats;
+  // libvterm, like tmux, stops a repeat at the right margin: no wrapping
+  // repeats here (the project's emulator and a real xterm check those).
+  std::vector<Variant> all;
+  for (bool unicode : {true, false})
+    for (Repeats repeat : {Repeats::Any, Repeats::Ascii, Repeats::None})
+      for (bool synchronized : {false, true}) {
+        WriterOptions options{unicode, repeat};
+        options.Synchronized = synchronized;
+        const std::string name = std::string(unicode ? "UTF-8" : "7-bit") + " repeat " +
+                                 std::to_string(static_cast<int>(repeat)) + (synchronized ? " synchronized" : "");
+        all.push_back({name, options});
+      }
+  return all;
+}
+
+// Feeds one frame to both terminals and compares them with the cells.
+class Pair {
+ public:
+  Pair(const TerminalCaps& caps, const WriterOptions& options)
+      : caps_(caps), options_(options), writer_(caps, ScreenColumns, options), vterm_(options.Unicode),
+        own_(caps.BackColorErase, caps.Get(Cap::acsc)) {
+    const std::string setup = SetupBytes(caps, options);
+    vterm_.Feed(setup);
+    own_.Feed(setup);
+  }
+
+  void Frame(const ScreenCell* cells, const CursorView& cursor, const std::string& where) {
+    const std::string bytes = writer_.Frame(cells, cursor);
+    Bytes += bytes.size();
+    vterm_.Feed(bytes);
+    own_.Feed(bytes);
+    ASSERT_EQ(own_.Unknown, "") << where;
+    const ColorMode mode = ColorModeFor(caps_);
+    int wrong = 0;
+    for (int row = 1; row <= ScreenRows; ++row)
+      for (int column = 1; column <= ScreenColumns; ++column) {
+        const ScreenCell cell = cells[(row - 1) * ScreenColumns + (column - 1)];
+        const char32_t glyph = GlyphFor(cell.Ch, options_.Unicode, caps_).Shows;
+        const Pen ink = PenFor(cell.Attr, mode);
+        const TerminalEmulator::Cell theirs = vterm_.CellAt(column, row);
+        if (!LooksTheSame(theirs, glyph, ink) && wrong++ < 3)
+          ADD_FAILURE() << where << ": libvterm's cell " << column << "," << row << " shows U+" << std::hex
+                        << uint32_t(theirs.Glyph) << " fg " << std::dec << theirs.Ink.Fg << " bg " << theirs.Ink.Bg
+                        << " instead of U+" << std::hex << uint32_t(glyph) << std::dec << " fg " << ink.Fg << " bg "
+                        << ink.Bg;
+        if (!LooksTheSame(own_.Cells[row - 1][column - 1], glyph, ink) && wrong++ < 3)
+          ADD_FAILURE() << where << ": the test emulator's cell " << column << "," << row << " differs";
+      }
+    EXPECT_EQ(vterm_.CursorVisible, !cursor.Hidden) << where;
+    if (!cursor.Hidden) {
+      int column = 0, row = 0;
+      vterm_.Cursor(column, row);
+      EXPECT_EQ(column, cursor.Column) << where;
+      EXPECT_EQ(row, cursor.Row) << where;
+      EXPECT_EQ(vterm_.CursorShape, cursor.Insert ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_UNDERLINE)
+          << where;
+    }
+  }
+
+  size_t Bytes = 0;
+
+ private:
+  const TerminalCaps& caps_;
+  WriterOptions options_;
+  ScreenWriter writer_;
+  Vterm vterm_;
+  TerminalEmulator own_;
+};
+
+TEST(AgainstLibvterm, RandomFrames) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  for (const Variant& variant : Variants()) {
+    Pair pair(caps, variant.Options);
+    std::mt19937 random(99);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    ScreenCell cells[ScreenCellCount];
+    for (int frame = 0; frame < 200; ++frame) {
+      for (int change = pick(0, 4); change > 0; --change) {
+        const int start = pick(0, ScreenCellCount - 1);
+        const ScreenCell cell{static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255))};
+        const int length = std::min(pick(1, 200), ScreenCellCount - start);
+        switch (pick(0, 3)) {
+          case 0:  // a run
+            std::fill_n(cells + start, length, cell);
+            break;
+          case 1:  // text
+            for (int i = 0; i < std::min(length, 40); ++i)
+              cells[start + i] = {static_cast<uint8_t>(pick(32, 255)), cell.Attr};
+            break;
+          case 2: {  // part of a row shifted sideways
+            ScreenCell* line = cells + start / ScreenColumns * ScreenColumns;
+            const int from = start % ScreenColumns, to = pick(from, ScreenColumns - 1), by = pick(-6, 6);
+            if (by > 0)
+              for (int x = to; x >= from + by; --x) line[x] = line[x - by];
+            else
+              for (int x = from; x - by <= to; ++x) line[x] = line[x - by];
+            break;
+          }
+          default:
+            cells[start] = cell;
+        }
+      }
+      const CursorView cursor{pick(1, ScreenColumns), pick(1, ScreenRows), pick(0, 5) == 0, pick(0, 1) == 1};
+      pair.Frame(cells, cursor, variant.Name + " frame " + std::to_string(frame));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The cursor as the terminal backend places it.
+CursorView CursorOf(const ConsoleRecord& console) {
+  CursorView cursor;
+  cursor.Column = std::clamp(console.Window.Left + console.CursorX - 1, 1, ScreenColumns);
+  cursor.Row = std::clamp(console.Window.Top + console.CursorY - 1, 1, ScreenRows);
+  cursor.Hidden = CursorTypeHidden(console.Cursor);
+  cursor.Insert = CursorTypeInsert(console.Cursor);
+  return cursor;
+}
+
+// Every screen of a run that fills in fields, moves through the forms and
+// the mailer list and answers the questions.
+TEST(AgainstLibvterm, ScreensOfAWholeRun) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  const std::vector<std::string> keys = {
+      "Enter", "Enter", "A", "n", "n", "Ctrl-P", "Enter", "Ctrl-Left", "Ins", "B", "Ctrl-End", "Enter", "Down",
+      "Enter", "x", "Esc", "Up", "Up", "Enter", "Enter", "Q", "Enter", "Down", "Enter", "Esc", "Esc",
+      "Down", "Down", "Down", "Down", "Enter", "y", "n", "y", "s", "u", "b", "Enter", "n", "Enter"};
+  for (const Variant& variant : Variants()) {
+    ScratchDirectory dir;
+    Pair pair(caps, variant.Options);
+    HeadlessConsole console(keys);
+    int screens = 0;
+    console.OnKeyRead = [&](size_t index) {
+      if (::testing::Test::HasFailure()) return;
+      ++screens;
+      pair.Frame(Console.Cells, CursorOf(Console), variant.Name + " before key " + std::to_string(index));
+    };
+    std::string report;
+    RunJoinkit(console, report);
+    EXPECT_EQ(screens, static_cast<int>(keys.size())) << variant.Name;
+    if (HasFailure()) return;
+  }
+}
+
+#else
+
+TEST(AgainstLibvterm, NotBuilt) {
+  GTEST_SKIP() << "libvterm was not found when the build was configured; install libvterm-dev and configure "
+                  "again to check the frame writer against it";
+}
+
+#endif
+
+}  // namespace
