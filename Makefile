@@ -2,14 +2,22 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+# `make run` starts the program here, so TAVIX.APP lands in the build folder.
+RUN_DIR ?= $(BUILD)/run
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build run test asan-test bench clean
+.PHONY: all build run test asan-test bench install uninstall package clean
 
 all: build
 
 PREREQS = @for tool in cmake c++ make; do command -v $$tool >/dev/null 2>&1 || \
 	  { echo "joinkit: '$$tool' is missing; install it with: apt-get install g++ make cmake"; exit 1; }; done
+
+# Fails with the configure step's one line when test tools are missing.
+TEST_PREREQS = @if [ -f $(1)/missing-test-packages ]; then cat $(1)/missing-test-packages >&2; exit 1; fi
 
 $(BUILD)/Makefile:
 	$(PREREQS)
@@ -20,14 +28,19 @@ build: $(BUILD)/Makefile
 
 run: $(BUILD)/Makefile
 	@cmake --build $(BUILD) -j $(JOBS) --target joinkit
-	@$(BUILD)/joinkit
+	@mkdir -p $(RUN_DIR)
+	@cd $(RUN_DIR) && "$(abspath $(BUILD))/joinkit"; status=$$?; \
+	  if [ $$status = 0 ]; then echo "The application is in $(RUN_DIR)/TAVIX.APP"; fi; exit $$status
 
-test: build
+test: $(BUILD)/Makefile
+	$(call TEST_PREREQS,$(BUILD))
+	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 asan-test:
 	$(PREREQS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DJOINKIT_SANITIZE=ON
+	$(call TEST_PREREQS,$(ASAN_BUILD))
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 && \
 	  ctest --output-on-failure -j $(JOBS) -LE e2e && \
@@ -39,5 +52,25 @@ bench:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target joinkit_session_bench
 	@$(BENCH_BUILD)/bench/joinkit_session_bench
 
+# The program, its manual page and the README under $(DESTDIR)$(PREFIX).
+install: $(BUILD)/Makefile
+	@cmake --build $(BUILD) -j $(JOBS) --target joinkit
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what `make install` puts there for the same PREFIX and DESTDIR: the
+# list comes from an install into an empty folder.
+uninstall: $(BUILD)/Makefile
+	@cmake --build $(BUILD) -j $(JOBS) --target joinkit >/dev/null
+	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
+	  DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	  cd "$$stage" && \
+	  find . ! -type d | while read -r f; do rm -fv "$(DESTDIR)$${f#.}"; done && \
+	  find . -depth -type d -name joinkit | while read -r d; do rmdir "$(DESTDIR)$${d#.}" 2>/dev/null || true; done
+
+# The Debian package, in $(BUILD).
+package: $(BUILD)/Makefile
+	@cmake --build $(BUILD) -j $(JOBS) --target joinkit
+	@cd $(BUILD) && cpack -G DEB
+
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

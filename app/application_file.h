@@ -1,12 +1,68 @@
 // Writes TAVIX.APP, the application the sysop sends to a coordinator.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 constexpr const char* ApplicationFileName = "TAVIX.APP";
 
+// The file's lines by name, as indices (from 0) into ApplicationFileLines().
+namespace AppLine {
+enum : size_t {
+  Title,
+  Notice,
+  Blank,
+  PersonalRule,
+  FullName,
+  StreetAddress,
+  CityState,
+  ZipCode,
+  Birthday,
+  VoicePhone,
+  BbsRule,
+  BbsName,
+  BbsPhone1,
+  ModemType1,
+  BbsPhone2,
+  ModemType2,
+  BbsSoftware,
+  Mailer,
+  InternetAddress,
+  FidoNode,
+  BbsStartDate,
+  SubDomain,
+  AnswersRule,
+  HubOrHostAnswer,
+  GamesAnswer,
+  EmailAnswer,
+  ModeratorAnswer,
+  InternalRule,
+  InternalUse,
+  InternalBlank,
+  NodeNumber,
+  HostNumber,
+  EmailDomain,
+  DateProcessed,
+  ClosingBlank,
+  Instructions,
+  Count
+};
+}  // namespace AppLine
+
+// The 36 lines of the file from the record, without their CR LF.
+std::vector<std::string> ApplicationFileLines();
 // The 36 lines of the file, each with its CR LF.
 std::string ApplicationFileText();
-// Clears the screen and writes the file in the current directory; a failure
-// stops the program with its I/O error number.
-void WriteApplicationFile();
+
+// Checks, without creating or changing anything, that the file can be
+// created or replaced at `path`; where it cannot, stops the program with the
+// error and place that writing it would give. A FIFO found here is opened
+// (never blocking) and kept open for the write, so its reader stays.
+void CheckApplicationFile(const std::string& path = ApplicationFileName);
+// Clears the screen and writes the file; a failure stops the program with
+// its I/O error number.
+void WriteApplicationFile(const std::string& path = ApplicationFileName);
+// Closes a FIFO kept open by the check and not written; every run starts
+// and ends with it.
+void ReleaseApplicationFile();

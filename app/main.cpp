@@ -1,18 +1,100 @@
 // Joinkit: fills in an application to join the Tavix network.
+#include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/run_error.h"
-#include "terminal/terminal.h"
 #include "program.h"
+#include "terminal/cp437.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_identity.h"
+#include "app/version.h"
 
 namespace {
 
 constexpr ErrorPlace kNotTerminalInput{0x0001, 0x0003};
 constexpr ErrorPlace kNotTerminalOutput{0x0001, 0x0004};
+
+// The exit status of a command line that cannot be run, as GNU tools use it.
+constexpr int kUsageStatus = 2;
+
+constexpr const char* kUsage =
+    "Usage: joinkit [OPTION]...\n"
+    "Fill in an application to join the Tavix network, on a full screen in a\n"
+    "terminal of at least 80x25, and write it to TAVIX.APP in the current directory.\n"
+    "\n"
+    "  -o, --output=FILE  write the application to FILE instead of TAVIX.APP\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "Up and Down move, Enter edits a field or goes on, Esc leaves a screen,\n"
+    "Ctrl-C stops the program.\n"
+    "\n"
+    "Exit status: 0 when the application was written, 2 for a bad command line,\n"
+    "255 after Ctrl-C, otherwise the run-time error number (see joinkit(1)).\n";
+
+struct CommandLine {
+  std::string OutputPath = ApplicationFileName;
+  bool Help = false;
+  bool Version = false;
+  std::string Error;  // why the command line cannot be run
+};
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  CommandLine line;
+  opterr = 0;  // the messages below name the program the same way wherever it lies
+  int c = 0;
+  while ((c = getopt_long(argc, argv, ":ho:V", kOptions, nullptr)) != -1) {
+    const std::string given = argv[optind - 1];
+    const bool isLong = given.rfind("--", 0) == 0;
+    switch (c) {
+      case 'h':
+        line.Help = true;
+        return line;
+      case 'V':
+        line.Version = true;
+        return line;
+      case 'o':
+        line.OutputPath = optarg;
+        if (line.OutputPath.empty()) line.Error = "the output file name is empty";
+        break;
+      case ':':
+        line.Error = isLong ? "option '" + given + "' requires an argument"
+                            : std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+        break;
+      default:
+        if (isLong && optopt != 0)
+          line.Error = "option '" + given.substr(0, given.find('=')) + "' doesn't allow an argument";
+        else if (isLong)
+          line.Error = "unrecognized option '" + given + "'";
+        else
+          line.Error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+        break;
+    }
+    if (!line.Error.empty()) return line;
+  }
+  if (optind < argc) line.Error = std::string("extra operand '") + argv[optind] + "'";
+  return line;
+}
+
+// --help and --version fail as other tools do when their text cannot go out.
+int Finish() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "joinkit: write error: %s\n", std::strerror(errno));
+  return 1;
+}
 
 int Stop(int status, const std::string& report) {
   if (!report.empty()) std::printf("%s\n", report.c_str());
@@ -20,11 +102,48 @@ int Stop(int status, const std::string& report) {
   return status;
 }
 
+// The application as text for the terminal, in its character set, for a
+// sysop whose file could not be written: nothing typed is lost.
+void PrintUnsaved(const std::vector<std::string>& lines) {
+  // The same choice as the frames: glyphs in a UTF-8 locale, else 7-bit.
+  const bool utf8 = EnvironmentHere().Utf8;
+  for (const auto& line : lines) {
+    std::string text;
+    for (const char ch : line) {
+      const auto code = static_cast<uint8_t>(ch);
+      if (code >= 0x20 && code < 0x7F)
+        text += ch;
+      else if (utf8)
+        AppendUtf8(text, code == 0 ? U' ' : Cp437Glyph(code));
+      else
+        text += Cp437Ascii(code);
+    }
+    std::printf("%s\n", text.c_str());
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
-int main() {
-  // A file-size limit must surface as a write error, not kill the run.
+int main(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (!line.Error.empty()) {
+    std::fprintf(stderr, "joinkit: %s\nTry 'joinkit --help' for more information.\n", line.Error.c_str());
+    return kUsageStatus;
+  }
+  if (line.Help) {
+    std::fputs(kUsage, stdout);
+    return Finish();
+  }
+  if (line.Version) {
+    std::printf("joinkit %s\nFills in an application to join the Tavix network.\n", JoinkitVersion);
+    return Finish();
+  }
+
+  // A file-size limit, or a FIFO whose reader has gone, must surface as a
+  // write error, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   if (!isatty(STDIN_FILENO)) {
     std::fprintf(stderr, "joinkit: standard input is not a terminal; run it in a terminal.\n");
     return Stop(IoError::DeviceReadFault, RunTimeErrorLine(IoError::DeviceReadFault, kNotTerminalInput));
@@ -33,16 +152,18 @@ int main() {
     std::fprintf(stderr, "joinkit: standard output is not a terminal; run it in a terminal.\n");
     return Stop(IoError::DeviceWriteFault, RunTimeErrorLine(IoError::DeviceWriteFault, kNotTerminalOutput));
   }
-  std::string report;
-  int status = 0;
+  JoinkitRun run;
+  run.OutputPath = line.OutputPath;
   try {
     TerminalConsole terminal;
-    status = RunJoinkit(terminal, report);
+    RunJoinkit(terminal, run);
     terminal.Restore();
   } catch (const ProgramStop& stop) {
-    status = stop.Status;
-    report = stop.Report;
+    run.Status = stop.Status;
+    run.Report = stop.Report;
   }
-  if (status == BreakStatus) std::printf("^C\n");
-  return Stop(status, report);
+  if (run.Status == BreakStatus) std::printf("^C\n");
+  const int status = Stop(run.Status, run.Report);
+  if (!run.UnsavedLines.empty()) PrintUnsaved(run.UnsavedLines);
+  return status;
 }

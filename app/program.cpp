@@ -11,26 +11,35 @@
 #include "row_form.h"
 #include "toolkit/color_prompt.h"
 #include "toolkit/settings.h"
+#include "app/version.h"
 
 namespace {
 
 void ResetApplication() {
+  ReleaseApplicationFile();
   ClearApplicantRecord();
-  VersionText = "1.30";
+  VersionText = JoinkitVersion;
   FormBuffer.fill(0);
   ListBuffer.fill(0);
   InputBuffer.fill(0);
 }
 
-void RunSequence() {
+void RunSequence(JoinkitRun& run) {
+  // Nothing is typed into an application that could not be saved.
+  CheckApplicationFile(run.OutputPath);
   ShowAboutPage();
   WaitForEnter();
   EditPersonalForm();
   EditBbsForm();
   ChooseMailer();
   AskNetworkQuestions();
-  WriteApplicationFile();
-  ShowClosingPage();
+  try {
+    WriteApplicationFile(run.OutputPath);
+  } catch (const ProgramStop& stop) {
+    if (stop.Status != BreakStatus) run.UnsavedLines = ApplicationFileLines();
+    throw;
+  }
+  ShowClosingPage(run.OutputPath);
   WaitForEnter();
   ConsoleSetForeground(7);
   ConsoleSetBackground(0);
@@ -40,8 +49,9 @@ void RunSequence() {
 
 }  // namespace
 
-void ShowClosingPage() {
-  ConsoleWrite(" Creating TAVIX.APP");
+void ShowClosingPage(const std::string& fileName) {
+  ConsoleWrite(" Creating ");
+  ConsoleWrite(fileName);
   for (int dot = 1; dot <= 9; ++dot) {
     ConsoleWrite('.');
     ConsolePause(100);
@@ -55,19 +65,27 @@ void ShowClosingPage() {
   ConsoleWriteLine(" For a custom created copy of JOINKIT for your network please contact us!");
 }
 
-int RunJoinkit(ConsoleBackend& backend, std::string& report) {
-  report.clear();
+void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run) {
+  run.Status = 0;
+  run.Report.clear();
+  run.UnsavedLines.clear();
   ConsoleStart(backend);
   ResetToolkitSettings();
   InstallColorPrompt();
   ResetApplication();
-  int status = 0;
   try {
-    RunSequence();
+    RunSequence(run);
   } catch (const ProgramStop& stop) {
-    status = stop.Status;
-    report = stop.Report;
+    run.Status = stop.Status;
+    run.Report = stop.Report;
   }
+  ReleaseApplicationFile();
   ConsoleStop();
-  return status;
+}
+
+int RunJoinkit(ConsoleBackend& backend, std::string& report) {
+  JoinkitRun run;
+  RunJoinkit(backend, run);
+  report = run.Report;
+  return run.Status;
 }

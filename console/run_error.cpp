@@ -26,6 +26,8 @@ int IoErrorFromErrno(int err) {
       return IoError::AccessDenied;
     case EROFS:
       return IoError::WriteProtected;
+    case ENXIO:
+      return IoError::NotReady;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

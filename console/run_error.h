@@ -25,6 +25,7 @@ constexpr int AccessDenied = 5;
 constexpr int DiskReadError = 100;
 constexpr int DiskWriteError = 101;
 constexpr int WriteProtected = 150;
+constexpr int NotReady = 152;  // a device or FIFO with nobody at the other end
 constexpr int DeviceWriteFault = 160;
 constexpr int DeviceReadFault = 161;
 }  // namespace IoError

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/applicant.h"
+#include "app/version.h"
 #include "app/application_file.h"
 #include "console/run_error.h"
 #include "support/process.h"
@@ -15,13 +16,21 @@
 
 namespace {
 
+// The 17 data lines, in the order of the file.
+const std::vector<size_t> kDataLines = {
+    AppLine::FullName,  AppLine::StreetAddress, AppLine::CityState,   AppLine::ZipCode,
+    AppLine::Birthday,  AppLine::VoicePhone,    AppLine::BbsName,     AppLine::BbsPhone1,
+    AppLine::ModemType1, AppLine::BbsPhone2,    AppLine::ModemType2,  AppLine::BbsSoftware,
+    AppLine::Mailer,    AppLine::InternetAddress, AppLine::FidoNode,  AppLine::BbsStartDate,
+    AppLine::SubDomain,
+};
+
 // The untouched file with the 17 data lines and the four answers (Y or N) given.
 std::string ExpectedFile(const std::vector<std::string>& dataLines, const std::string& answers) {
   std::vector<std::string> lines = UntouchedApplicationLines();
-  for (size_t i = 0; i < 6; ++i) lines[4 + i] = dataLines[i];
-  for (size_t i = 6; i < 17; ++i) lines[5 + i] = dataLines[i];
+  for (size_t i = 0; i < kDataLines.size(); ++i) lines[kDataLines[i]] = dataLines[i];
   for (size_t i = 0; i < 4; ++i)
-    if (answers[i] == 'Y') lines[23 + i].replace(55, std::string::npos, "TRUE");
+    if (answers[i] == 'Y') lines[AppLine::HubOrHostAnswer + i].replace(55, std::string::npos, "TRUE");
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
   return text;
@@ -48,7 +57,7 @@ class ApplicationFileTest : public ::testing::Test {
   void SetUp() override {
     StartHeadless(console);
     ClearApplicantRecord();
-    VersionText = "1.30";
+    VersionText = JoinkitVersion;
   }
   HeadlessConsole console;
   ScratchDirectory dir;
@@ -82,6 +91,29 @@ TEST_F(ApplicationFileTest, ReplacesALongerExistingFileEntirely) {
   std::ofstream(ApplicationFileName, std::ios::binary) << std::string(20000, 'x');
   WriteApplicationFile();
   EXPECT_EQ(ReadFileBytes(ApplicationFileName), ExpectedFile(kLabels, "NNNN"));
+}
+
+// The write keeps the rule of the check before the first screen, for a link
+// planted while the sysop was typing.
+TEST_F(ApplicationFileTest, RefusesALinkPlantedInASharedDirectoryMeanwhile) {
+  if (geteuid() != 0) GTEST_SKIP() << "links owned by other users need root to make";
+  std::filesystem::create_directory("shared");
+  ASSERT_EQ(chown("shared", 23456, 23456), 0);
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  std::ofstream("precious") << "precious";
+  std::filesystem::create_symlink(dir.Path() + "/precious", "shared/TAVIX.APP");
+  ASSERT_EQ(lchown("shared/TAVIX.APP", 12345, 12345), 0);
+  try {
+    WriteApplicationFile("shared/TAVIX.APP");
+    ADD_FAILURE() << "the link was followed";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Status, 5);
+    EXPECT_EQ(stop.Report, "Runtime error 005 at 0002:0011.");
+  }
+  EXPECT_EQ(ReadFileBytes("precious"), "precious");
+  ASSERT_EQ(lchown("shared/TAVIX.APP", 0, 0), 0);
+  WriteApplicationFile("shared/TAVIX.APP");
+  EXPECT_EQ(ReadFileBytes("precious"), ExpectedFile(kLabels, "NNNN")) << "a link of the caller's is followed";
 }
 
 TEST_F(ApplicationFileTest, ClearsTheScreenInTheAttributeInForce) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/applicant.h"
+#include "app/version.h"
 #include "app/banner.h"
 #include "console/console.h"
 #include "support/screen_helpers.h"
@@ -18,7 +19,7 @@ class BannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadless(console_);
-    VersionText = "1.30";
+    VersionText = JoinkitVersion;
   }
   HeadlessConsole console_;
 };

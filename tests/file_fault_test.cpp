@@ -1,5 +1,8 @@
 // What the application file writer meets on a real disk: each fault stops the
-// run with its I/O error number and line, and keeps what was already written.
+// run with its I/O error number and line, and keeps what was already written;
+// a place that cannot take the file stops the run before anything is typed.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "support/process.h"
 #include "support/screen_helpers.h"
@@ -80,6 +84,160 @@ TEST(FileFaults, EachFaultStopsWithItsCodeAndKeepsWhatWasWritten) {
     EXPECT_EQ(r.Err, "");
     if (c.Check) c.Check(dir);
     chmod(dir.c_str(), 0777);
+  }
+}
+
+// The same places, found before the about page: the run reads no key at all
+// (a key read would end the driver with "the key script ran out").
+TEST(FileFaults, AnUnwritablePlaceStopsBeforeTheAboutPageWithTheSameCode) {
+  if (geteuid() == 0) {
+    ASSERT_TRUE(CanDropPrivileges()) << "setpriv is needed to test permissions as root";
+  }
+  struct PlaceCase {
+    const char* Name;
+    std::function<void(const std::string& dir)> Arrange;
+    std::string Output;  // --output, relative to the run's directory; empty for TAVIX.APP
+    int Status;
+    const char* Report;
+    std::function<void(const std::string& dir)> Check;
+  };
+  const PlaceCase cases[] = {
+      {"read-only TAVIX.APP",
+       [](const std::string& d) {
+         std::ofstream(d + "/TAVIX.APP") << "earlier application";
+         chmod((d + "/TAVIX.APP").c_str(), 0444);
+       },
+       "", 5, "Runtime error 005 at 0002:0011.\n",
+       [](const std::string& d) { EXPECT_EQ(ReadFileBytes(d + "/TAVIX.APP"), "earlier application"); }},
+      {"read-only directory", [](const std::string& d) { chmod(d.c_str(), 0555); }, "", 5,
+       "Runtime error 005 at 0002:0011.\n", [](const std::string& d) { EXPECT_FALSE(fs::exists(d + "/TAVIX.APP")); }},
+      {"directory named TAVIX.APP", [](const std::string& d) { fs::create_directory(d + "/TAVIX.APP"); }, "", 5,
+       "Runtime error 005 at 0002:0011.\n", nullptr},
+      {"missing directory for --output", nullptr, "missing/joinkit.app", 3, "Runtime error 003 at 0002:0011.\n",
+       [](const std::string& d) { EXPECT_FALSE(fs::exists(d + "/missing")); }},
+      {"--output names a file as its directory",
+       [](const std::string& d) { std::ofstream(d + "/plain") << "x"; }, "plain/joinkit.app", 3,
+       "Runtime error 003 at 0002:0011.\n", nullptr},
+      {"--output into a read-only directory",
+       [](const std::string& d) {
+         fs::create_directory(d + "/locked");
+         chmod((d + "/locked").c_str(), 0555);
+       },
+       "locked/joinkit.app", 5, "Runtime error 005 at 0002:0011.\n",
+       [](const std::string& d) { EXPECT_FALSE(fs::exists(d + "/locked/joinkit.app")); }},
+      {"FIFO without a reader",
+       [](const std::string& d) {
+         mkfifo((d + "/TAVIX.APP").c_str(), 0666);
+         chmod((d + "/TAVIX.APP").c_str(), 0666);
+       },
+       "", 152,
+       "Runtime error 152 at 0002:0011.\n", nullptr},
+      {"dangling link into a missing directory",
+       [](const std::string& d) { fs::create_symlink("gone/joinkit.app", d + "/TAVIX.APP"); }, "", 3,
+       "Runtime error 003 at 0002:0011.\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory scratch;
+    const std::string dir = scratch.Path() + "/run";
+    fs::create_directory(dir);
+    chmod(scratch.Path().c_str(), 0777);
+    chmod(dir.c_str(), 0777);
+    if (c.Arrange) c.Arrange(dir);
+    // A run that blocked for good would be ended by timeout (status 124).
+    std::vector<std::string> argv = {"timeout", "20", JOINKIT_HEADLESS};
+    if (!c.Output.empty()) argv.push_back("--output=" + c.Output);
+    const auto r = RunProcess(argv, {.WorkingDirectory = dir, .Unprivileged = true});
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_EQ(r.Out, c.Report);
+    EXPECT_EQ(r.Err, "") << "the run read a key before it stopped";
+    if (c.Check) c.Check(dir);
+    chmod(dir.c_str(), 0777);
+  }
+  {
+    SCOPED_TRACE("current directory removed");
+    ScratchDirectory scratch;
+    chmod(scratch.Path().c_str(), 0777);
+    const auto r = RunProcess({"sh", "-c", "mkdir run && cd run && rmdir ../run && exec \"$0\"", JOINKIT_HEADLESS},
+                              {.WorkingDirectory = scratch.Path(), .Unprivileged = true});
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    EXPECT_EQ(r.Out, "Runtime error 003 at 0002:0011.\n");
+    EXPECT_EQ(r.Err, "");
+  }
+}
+
+// A FIFO with a reader is held open from the check to the write, so the
+// reader sees the whole application and no early end of file.
+TEST(FileFaults, AFifoWithAReaderGetsTheWholeApplication) {
+  const std::string complete = UntouchedFile();
+  ScratchDirectory dir;
+  const std::string fifo = dir.Path() + "/TAVIX.APP";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::string received;
+  std::thread reader([&] {
+    char buf[4096];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0) break;
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EAGAIN) continue;
+      if (n <= 0) break;  // every writer has closed
+      received.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+  });
+  const auto r = RunProcess(DriverArgs(), {.WorkingDirectory = dir.Path()});
+  reader.join();
+  EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_EQ(received, complete);
+}
+
+// The kernel's protected-symlinks rule, kept even where the kernel has it off:
+// in a sticky world-writable directory a link is followed only when it
+// belongs to the caller or to the directory's owner.
+TEST(FileFaults, ALinkPlantedByAnotherUserInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "links owned by other users need root to make";
+  ASSERT_TRUE(CanDropPrivileges());
+  const std::string complete = UntouchedFile();
+  constexpr uid_t kCaller = 65534;  // the user the runs drop to
+  constexpr uid_t kStranger = 12345;
+  struct LinkCase {
+    const char* Name;
+    mode_t DirectoryMode;
+    uid_t LinkOwner;
+    bool Followed;
+  };
+  const LinkCase cases[] = {
+      {"another user's link in a sticky world-writable directory", 01777, kStranger, false},
+      {"the caller's own link there", 01777, kCaller, true},
+      {"the directory owner's link there", 01777, 0, true},
+      {"another user's link in a directory that is not sticky", 0777, kStranger, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory scratch;
+    chmod(scratch.Path().c_str(), 0755);
+    const std::string shared = scratch.Path() + "/shared";
+    const std::string target = scratch.Path() + "/precious";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), c.DirectoryMode);
+    std::ofstream(target) << "precious";
+    chmod(target.c_str(), 0666);
+    fs::create_symlink(target, shared + "/TAVIX.APP");
+    ASSERT_EQ(lchown((shared + "/TAVIX.APP").c_str(), c.LinkOwner, c.LinkOwner), 0);
+    const auto r = RunProcess(c.Followed ? DriverArgs() : std::vector<std::string>{JOINKIT_HEADLESS},
+                              {.WorkingDirectory = shared, .Unprivileged = true});
+    if (c.Followed) {
+      EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+      EXPECT_EQ(ReadFileBytes(target), complete);
+    } else {
+      EXPECT_EQ(r.Status, 5) << r.Err;
+      EXPECT_EQ(r.Out, "Runtime error 005 at 0002:0011.\n");
+      EXPECT_EQ(r.Err, "") << "the run read a key before it stopped";
+      EXPECT_EQ(ReadFileBytes(target), "precious");
+    }
   }
 }
 

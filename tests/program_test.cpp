@@ -10,6 +10,7 @@
 
 #include "app/application_file.h"
 #include "app/program.h"
+#include "support/key_script.h"
 #include "console/console.h"
 #include "support/process.h"
 #include "support/screen_helpers.h"
@@ -53,6 +54,48 @@ TEST(ProgramRun, UntouchedRunWritesTheFileAndEndsOnAClearedGreyScreen) {
     EXPECT_EQ(AttrAt(1, row), 0x07);
     EXPECT_EQ(AttrAt(80, row), 0x07);
   }
+}
+
+TEST(ProgramRun, AnOutputFileGetsTheApplicationAndIsNamedOnTheClosingPage) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory("out");
+  HeadlessConsole console(UntouchedRunKeys());
+  std::string closingRow;
+  console.OnPause = [&](const PauseRecord&) { closingRow = RowText(1); };
+  JoinkitRun run;
+  run.OutputPath = "out/harbor.app";
+  RunJoinkit(console, run);
+  EXPECT_EQ(run.Status, 0) << run.Report;
+  EXPECT_EQ(ReadFileBytes("out/harbor.app"), ApplicationFileText());
+  EXPECT_FALSE(std::filesystem::exists(ApplicationFileName));
+  EXPECT_EQ(closingRow.substr(0, 34), " Creating out/harbor.app......... ");
+}
+
+// A write that fails at the end hands the whole application back, so that it
+// can be shown instead of being lost; a stop before it hands back nothing.
+TEST(ProgramRun, AFailedWriteAtTheEndHandsBackTheApplicationsLines) {
+  ScratchDirectory dir;
+  KeyScript script;
+  script.Keys({"Enter", "Enter"}).Type("Jane").Keys({"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n"});
+  HeadlessConsole console;
+  script.LoadInto(console);
+  // A directory of that name appears once the run has begun, after the check.
+  JoinkitRun run;
+  run.OutputPath = "late";
+  bool made = false;
+  console.OnKeyRead = [&](size_t) {
+    if (!made) made = std::filesystem::create_directory("late");
+  };
+  RunJoinkit(console, run);
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_EQ(run.Report, "Runtime error 005 at 0002:0011.");
+  ASSERT_EQ(run.UnsavedLines.size(), static_cast<size_t>(AppLine::Count));
+  EXPECT_EQ(run.UnsavedLines[AppLine::FullName], "Your Name    - Jane");
+
+  HeadlessConsole early(UntouchedRunKeys());
+  RunJoinkit(early, run);
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_TRUE(run.UnsavedLines.empty());
 }
 
 TEST(ProgramRun, RunsManyTimesInOneProcessFromTheSameStart) {

@@ -12,7 +12,7 @@
 namespace {
 
 void SetAnswer(std::vector<std::string>& file, int question) {
-  std::string& line = file[23 + question - 1];
+  std::string& line = file[AppLine::HubOrHostAnswer + question - 1];
   line.replace(55, std::string::npos, "TRUE");
 }
 
@@ -32,7 +32,7 @@ void RunAndExpectFile(KeyScript& script, const std::vector<std::string>& expecte
   ASSERT_TRUE(SplitCrLfLines(bytes, lines)) << "a line without CR LF after line " << lines.size();
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i == 1) continue;
+    if (i == AppLine::Notice) continue;
     EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
   }
 }
@@ -62,23 +62,23 @@ TEST(WholeRun, EveryFieldFilledThroughTheForms) {
   script.Keys({"Enter"});
 
   std::vector<std::string> file = UntouchedApplicationLines();
-  file[4] += "Jane Q. Smith";
-  file[5] += "34 Elm Street";
-  file[6] += "Springfield, XX     ";
-  file[7] += "97999-1234";
-  file[8] += "%140%01/02/1970";
-  file[9] += "555-0123";
-  file[11] += "Harbor Lights";
-  file[12] += "555-0188";
-  file[13] += "28.8k V.34";
-  file[14] += "555-0189";
-  file[15] += "14.4k V.32bis";
-  file[16] += "Nightowl 2.10";
-  file[17] += " XE        ExpressMail       ";
-  file[18] += "harbor.example.net";
-  file[19] += "1:234/567";
-  file[20] += "03/15/1991";
-  file[21] += "harbor";
+  file[AppLine::FullName] += "Jane Q. Smith";
+  file[AppLine::StreetAddress] += "34 Elm Street";
+  file[AppLine::CityState] += "Springfield, XX     ";
+  file[AppLine::ZipCode] += "97999-1234";
+  file[AppLine::Birthday] += "%140%01/02/1970";
+  file[AppLine::VoicePhone] += "555-0123";
+  file[AppLine::BbsName] += "Harbor Lights";
+  file[AppLine::BbsPhone1] += "555-0188";
+  file[AppLine::ModemType1] += "28.8k V.34";
+  file[AppLine::BbsPhone2] += "555-0189";
+  file[AppLine::ModemType2] += "14.4k V.32bis";
+  file[AppLine::BbsSoftware] += "Nightowl 2.10";
+  file[AppLine::Mailer] += " XE        ExpressMail       ";
+  file[AppLine::InternetAddress] += "harbor.example.net";
+  file[AppLine::FidoNode] += "1:234/567";
+  file[AppLine::BbsStartDate] += "03/15/1991";
+  file[AppLine::SubDomain] += "harbor";
   SetAnswer(file, 1);
   SetAnswer(file, 3);
   RunAndExpectFile(script, file);
@@ -92,7 +92,7 @@ TEST(WholeRun, EscapedFormsAndATypedMailer) {
   script.Keys({"Enter"});
 
   std::vector<std::string> file = UntouchedApplicationLines();
-  file[17] += "Tomcat 2.1";
+  file[AppLine::Mailer] += "Tomcat 2.1";
   SetAnswer(file, 1);
   SetAnswer(file, 3);
   RunAndExpectFile(script, file);

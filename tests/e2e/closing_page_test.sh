@@ -20,19 +20,43 @@ for term in tmux-256color screen; do
   [ "$(wc -l < TAVIX.APP)" = 36 ] || fail "$term: TAVIX.APP has $(wc -l < TAVIX.APP) lines"
   tm kill-server
 done
+# A run-time error puts the terminal back the same way: a directory named
+# TAVIX.APP stops the program before the about page, and a write that fails at
+# the end (a file-size limit) then shows the application itself, in the
+# terminal's character set, so that nothing typed is lost.
 rm -f TAVIX.APP before after status
 mkdir TAVIX.APP
 start tmux-256color "stty -g > before; '$BIN'; echo \$? > status; stty -g > after; sleep 60"
+wait_for_file status
+[ "$(cat status)" = 5 ] || fail "directory: exit status $(cat status), wanted 5"
+wait_for "^Runtime error 005 at 0002:0011\.$"
+wait_for_file after
+cmp -s before after || fail "directory: terminal modes changed: $(cat before) -> $(cat after)"
+expect_terminal_back "directory"
+rmdir TAVIX.APP
+
+rm -f before after status
+start tmux-256color "stty -g > before; prlimit --fsize=300 '$BIN'; echo \$? > status; stty -g > after; sleep 60"
 wait_for "Press \[ENTER\]"
+tm send-keys Enter
+wait_for "Your Full Name"
+tm send-keys Enter
+tm send-keys -l "Jürgen Müller"
+tm send-keys Enter
 for _ in $(seq 60); do
   [ -e status ] && break
   if screen_text | grep -q "Press \[ENTER\]"; then tm send-keys Enter; else tm send-keys Escape; fi
   sleep 0.3
 done
 wait_for_file status
-[ "$(cat status)" = 5 ] || fail "run-time error: exit status $(cat status), wanted 5"
-wait_for "^Runtime error 005 at 0002:0011\.$"
+[ "$(cat status)" = 101 ] || fail "full disk: exit status $(cat status), wanted 101"
+wait_for "^Please include this text file"
 wait_for_file after
-cmp -s before after || fail "run-time error: terminal modes changed: $(cat before) -> $(cat after)"
-expect_terminal_back "run-time error"
+cmp -s before after || fail "full disk: terminal modes changed: $(cat before) -> $(cat after)"
+expect_terminal_back "full disk"
+tm capture-pane -p -J -S -100 | sed -n '/^Runtime error 101 at 0002:0042\.$/,/^Please include/p' > shown
+[ "$(wc -l < shown)" = 37 ] || fail "full disk: $(wc -l < shown) lines from the error line to the last line, wanted 1 + 36"
+[ "$(sed -n 2p shown)" = "Tavix Application v$("$BIN" --version | sed -n "s/^joinkit //p") (05/02/96)" ] || fail "full disk: first line $(sed -n 2p shown)"
+[ "$(sed -n 6p shown)" = "Your Name    - Jürgen Müller" ] || fail "full disk: name line $(sed -n 6p shown)"
+[ "$(head -c 300 TAVIX.APP | wc -c)" = 300 ] || fail "full disk: TAVIX.APP holds $(wc -c < TAVIX.APP) bytes"
 echo PASS

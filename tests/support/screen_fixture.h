@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/applicant.h"
+#include "app/version.h"
 #include "console/headless.h"
 #include "key_script.h"
 #include "screen_helpers.h"
@@ -49,7 +50,7 @@ class ScreenTest : public ::testing::Test {
     console_ = std::make_unique<HeadlessConsole>();
     StartHeadless(*console_);
     ClearApplicantRecord();
-    VersionText = "1.30";
+    VersionText = JoinkitVersion;
   }
   // Runs the screen on the script; every key and every check must be used.
   void RunScreen(KeyScript& script, void (*screen)()) {

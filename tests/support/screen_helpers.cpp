@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "app/version.h"
 #include "toolkit/color_prompt.h"
 #include "toolkit/settings.h"
 
@@ -91,7 +92,7 @@ std::vector<std::string> UntouchedRunKeys() {
 std::vector<std::string> UntouchedApplicationLines() {
   const std::string rule(47, '-');
   return {
-      "Tavix Application v1.30 (05/02/96)",
+      std::string("Tavix Application v") + JoinkitVersion + " (05/02/96)",
       "Made with Joinkit, the Tavix membership application program",
       " ",
       rule,
