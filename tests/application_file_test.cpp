@@ -1,11 +1,13 @@
 // TAVIX.APP byte for byte, and what the writer does when the disk says no.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "app/applicant.h"
 #include "app/version.h"
@@ -114,6 +116,41 @@ TEST_F(ApplicationFileTest, RefusesALinkPlantedInASharedDirectoryMeanwhile) {
   ASSERT_EQ(lchown("shared/TAVIX.APP", 0, 0), 0);
   WriteApplicationFile("shared/TAVIX.APP");
   EXPECT_EQ(ReadFileBytes("precious"), ExpectedFile(kLabels, "NNNN")) << "a link of the caller's is followed";
+}
+
+// A FIFO whose reader is slower than the writer: the write waits for room
+// through the console instead of failing on EAGAIN, and nothing is lost.
+TEST_F(ApplicationFileTest, WaitsForASlowFifoReaderAndDeliversEverything) {
+  for (std::string* field : FieldsInFileOrder()) *field = std::string(255, 'w');
+  const std::string expected = ApplicationFileText();
+  ASSERT_EQ(mkfifo(ApplicationFileName, 0600), 0);
+  const int fd = open(ApplicationFileName, O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  const int room = fcntl(fd, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(static_cast<size_t>(expected.size()), static_cast<size_t>(room)) << "the file must not fit at once";
+  CheckApplicationFile();
+  std::string received;
+  std::thread reader([&] {
+    usleep(100000);  // the writer has filled the pipe by now
+    char buf[1024];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) break;
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EAGAIN) continue;
+      if (n <= 0) break;
+      received.append(buf, static_cast<size_t>(n));
+      usleep(1000);
+    }
+  });
+  try {
+    WriteApplicationFile();
+  } catch (const ProgramStop& stop) {
+    ADD_FAILURE() << stop.Report;
+  }
+  reader.join();
+  close(fd);
+  EXPECT_EQ(received, expected);
 }
 
 TEST_F(ApplicationFileTest, ClearsTheScreenInTheAttributeInForce) {
