@@ -10,6 +10,7 @@
 #include "toolkit/field_editor.h"
 #include "toolkit/highlight_bar.h"
 #include "toolkit/popup.h"
+#include "toolkit/video.h"
 
 SaveBuffer FormBuffer{};
 
@@ -39,7 +40,7 @@ void DrawRows(const RowFormSpec& form) {
     ConsoleGoto(FieldColumn, WindowRowOf(i));
     // Colour codes show as characters here, each in a cell: a text they make
     // longer than the field is cut to it.
-    ConsoleWrite(std::string_view(Applicant.*form.Rows[i].Field).substr(0, FieldWidth));
+    for (char c : std::string_view(Applicant.*form.Rows[i].Field).substr(0, FieldWidth)) WriteCharCell(c);
   }
 }
 

@@ -416,6 +416,10 @@ TEST_F(FieldEditorTest, FieldDisplayNeverWritesPastTheLastCell) {
       {true, "abcdef%150%", 6, "<Enter>", "abcdef%150%", "abcdef", "abcdef"},
       {false, "", 50, fifty + "<Ctrl-P>014<Enter><Enter>", fifty + "%014%", fifty, fifty},
       {true, "", 50, fifty + "<Ctrl-P>014<Enter><Enter>", fifty + "%014%", fifty, fifty},
+      // Control characters show as their glyphs, one cell each.
+      {false, "a\nb\rc\bd\a", 10, "<End>e<Enter>", "a\nb\rc\bd\ae", "a\nb\rc\bd\ae" + Shades(1),
+       "a\nb\rc\bd\ae "},
+      {true, "\r%141%\n", 3, "<Enter>", "\r%141%\n", "\r%1", "\r\n "},
       // Edits with the cursor past the field or the text running past it.
       {false, fifty + "%014%", 50, "<End><Backspace><Enter>", fifty + "%014", fifty, fifty},
       {false, "ab%014%cd", 6, "<Home><Right><Ctrl-End><Enter>", "a        ", "a     ", "a     "},
@@ -747,6 +751,21 @@ TEST_F(FieldEditorTest, InvariantsHoldUnderRandomKeysAndSettings) {
         }
       return false;
     };
+    // A field with room to spare in its row draws in its own cells only,
+    // whatever its text holds (the colour prompt draws elsewhere while open).
+    const int fieldCells = EditorSettings.ViewWidth != 0 ? EditorSettings.ViewWidth : width;
+    const int fieldLeft = window.Left + column - 1, fieldRow = window.Top + row - 1;
+    const bool fieldFits = fieldLeft + fieldCells - 1 < window.Right;
+    auto outsideFieldTouched = [&] {
+      if (!fieldFits || OpenColorPrompts() > 0) return false;
+      for (int r = 1; r <= ScreenRows; ++r)
+        for (int c = 1; c <= ScreenColumns; ++c) {
+          const bool inside = r == fieldRow && c >= fieldLeft && c < fieldLeft + fieldCells;
+          const ScreenCell& was = before[(r - 1) * ScreenColumns + (c - 1)];
+          if (!inside && (CellAt(c, r).Ch != was.Ch || CellAt(c, r).Attr != was.Attr)) return true;
+        }
+      return false;
+    };
     backend.OnKeyRead = [&](size_t index) {
       if (!failure.empty()) return;
       const FieldView* view = ActiveFieldView();
@@ -757,6 +776,7 @@ TEST_F(FieldEditorTest, InvariantsHoldUnderRandomKeysAndSettings) {
         out << "position " << view->Position << " in a text of " << view->Text->size();
       else if (OpenColorPrompts() > MaxColorPromptDepth) out << OpenColorPrompts() << " prompts";
       else if (outsideWindowTouched()) out << "a cell outside the window changed";
+      else if (outsideFieldTouched()) out << "a cell outside the field changed";
       if (!out.str().empty()) failure = out.str() + " before key " + std::to_string(index);
     };
 
@@ -772,6 +792,7 @@ TEST_F(FieldEditorTest, InvariantsHoldUnderRandomKeysAndSettings) {
     ASSERT_EQ(failure, "");
     ASSERT_LE(text.size(), 255u);
     ASSERT_FALSE(outsideWindowTouched());
+    ASSERT_FALSE(outsideFieldTouched());
     ASSERT_EQ(ConsoleGetWindow(), window);
     ASSERT_EQ(ActiveFieldView(), nullptr);
   }

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "settings.h"
+#include "video.h"
 
 namespace {
 
@@ -98,6 +99,21 @@ Conversion Convert(const std::string& text) {
   return ConvertDecimal(text, i, negative);
 }
 
+template <typename Put>
+void WriteColoredWith(std::string text, Put put) {
+  text = AsText(std::move(text));
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t code = ColorCodeAt(text, i);
+    if (code) {
+      Console.CurrentAttr = AttributeOfCodeAt(text, i);
+      i += code;
+      continue;
+    }
+    put(text[i++]);
+  }
+}
+
 }  // namespace
 
 size_t ColorCodeAt(const std::string& text, size_t i) {
@@ -159,15 +175,7 @@ int32_t ParseLeadingInt(std::string text) {
 }
 
 void WriteColored(std::string text) {
-  text = AsText(std::move(text));
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t code = ColorCodeAt(text, i);
-    if (code) {
-      Console.CurrentAttr = AttributeOfCodeAt(text, i);
-      i += code;
-      continue;
-    }
-    ConsoleWrite(text[i++]);
-  }
+  WriteColoredWith(std::move(text), [](char c) { ConsoleWrite(c); });
 }
+
+void WriteColoredCells(std::string text) { WriteColoredWith(std::move(text), WriteCharCell); }

@@ -15,3 +15,6 @@ int VisibleLength(std::string text);
 std::string FitToWidth(std::string text, int16_t width);
 int32_t ParseLeadingInt(std::string text);
 void WriteColored(std::string text);
+// As WriteColored, but each visible character takes one cell, a control
+// character too (WriteCharCell): how a field shows its text.
+void WriteColoredCells(std::string text);

@@ -1,14 +1,16 @@
 // How a field looks while it is edited and afterwards: light-shade cells
 // where no character is, and a view that scrolls only when the cursor
-// leaves it. Nothing is written past the field's last cell, although colour
-// codes can make a text longer than the field.
+// leaves it. Every character takes one cell, and nothing is written past the
+// field's last cell, although colour codes can make a text longer than the field.
 #include "field_view.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "color_text.h"
 #include "console/console.h"
 #include "settings.h"
+#include "video.h"
 
 namespace {
 
@@ -21,9 +23,14 @@ char CellChar(const FieldView& view, int position) {
 
 void GotoOrigin(const FieldView& view) { ConsoleGoto(view.OriginX, view.OriginY); }
 
+// One cell for each character, control characters included.
+void WriteCells(std::string_view text) {
+  for (char c : text) WriteCharCell(c);
+}
+
 // Writes the cells of text positions from..to at the cursor.
 void WritePositions(const FieldView& view, int from, int to) {
-  for (int i = from; i <= to; ++i) ConsoleWrite(CellChar(view, i));
+  for (int i = from; i <= to; ++i) WriteCharCell(CellChar(view, i));
 }
 
 }  // namespace
@@ -44,14 +51,14 @@ void ShowStart(FieldView& view) {
   const int length = Length(view);
   if (EditorSettings.CursorAtEnd) view.Position = length + 1;
   if (view.ViewWidth == 0) {
-    ConsoleWrite(view.Text->substr(0, static_cast<size_t>(view.Width)));
+    WriteCells(std::string_view(*view.Text).substr(0, static_cast<size_t>(view.Width)));
     return;
   }
   // Only a scrolling view may start further in: a view that does not scroll
   // places its cursor as if ViewStart were 1.
   if (FieldScrolls(view) && EditorSettings.CursorAtEnd && length > view.ViewWidth)
     view.ViewStart = length - view.ViewWidth + 1;
-  ConsoleWrite(view.Text->substr(view.ViewStart - 1, view.ViewWidth));
+  WriteCells(std::string_view(*view.Text).substr(view.ViewStart - 1, view.ViewWidth));
 }
 
 void RedrawTail(FieldView& view, int p) {
@@ -92,10 +99,10 @@ void ShowFinal(FieldView& view) {
   GotoOrigin(view);
   const std::string& text = *view.Text;
   if (settings.ColorCodesOnExit) {
-    WriteColored(FitToWidth(text, static_cast<int16_t>(FieldCells(view))));
+    WriteColoredCells(FitToWidth(text, static_cast<int16_t>(FieldCells(view))));
     return;
   }
   // Codes shown as characters take a cell each, so the plain text is cut
   // by its characters; the spaces written above fill what it leaves.
-  ConsoleWrite(text.substr(0, static_cast<size_t>(FieldCells(view))));
+  WriteCells(std::string_view(text).substr(0, static_cast<size_t>(FieldCells(view))));
 }

@@ -60,6 +60,17 @@ void SetCellAttribute(int column, int row, uint8_t attr) {
   VideoMemory()[(row - 1) * ScreenColumns * 2 + (column - 1) * 2 + 1] = attr;
 }
 
+void WriteCharCell(char c) {
+  if (static_cast<uint8_t>(c) >= 32) {
+    ConsoleWrite(c);
+    return;
+  }
+  const WindowRect window = ConsoleGetWindow();
+  CellAt(window.Left + ConsoleWhereX() - 1, window.Top + ConsoleWhereY() - 1) = {static_cast<uint8_t>(c),
+                                                                                 Console.CurrentAttr};
+  ConsoleGoto(ConsoleWhereX() + 1, ConsoleWhereY());
+}
+
 void SaveRegion(SaveBuffer& buffer, int left, int top, int right, int bottom) {
   DetectVideo();
   buffer[RectOffset] = static_cast<uint8_t>(left);

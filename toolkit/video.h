@@ -17,6 +17,11 @@ uint8_t* VideoMemory();
 constexpr uint8_t ShadowAttr = 8;
 // Writes one attribute byte straight into the cell (shadows).
 void SetCellAttribute(int column, int row, uint8_t attr);
+// Writes c at the cursor as the cell's character and moves the cursor one
+// cell on within the window's row. A control character shows as its glyph
+// rather than moving the cursor as the console's output would, so every
+// character takes exactly one cell.
+void WriteCharCell(char c);
 void SaveRegion(SaveBuffer& buffer, int left, int top, int right, int bottom);
 // Writes the saved rectangle back; leaves the whole screen as the window, the
 // cursor at (1, 1) and yellow on black.

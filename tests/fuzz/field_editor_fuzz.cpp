@@ -2,7 +2,9 @@
 // keys run into a tail of Enters, and never grows a text past 255 characters.
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/headless.h"
@@ -120,8 +122,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int i = 0; i < 40; ++i) console.AddKey(Ord(Key::Enter));
   ConsoleGoto(column, row);
+  const std::vector<ScreenCell> before(std::begin(Console.Cells), std::end(Console.Cells));
+  const int cells = EditorSettings.ViewWidth != 0 ? EditorSettings.ViewWidth : width;
   EditField(static_cast<uint8_t>(column), static_cast<uint8_t>(row), text, static_cast<uint8_t>(width));
   Require(text.size() <= 255);
+  // A field with room to spare in its row changes no cell but its own.
+  if (column + cells - 1 < ScreenColumns)
+    for (int r = 1; r <= ScreenRows; ++r)
+      for (int c = 1; c <= ScreenColumns; ++c) {
+        if (r == row && c >= column && c < column + cells) continue;
+        const ScreenCell& was = before[(r - 1) * ScreenColumns + (c - 1)];
+        Require(CellAt(c, r).Ch == was.Ch && CellAt(c, r).Attr == was.Attr);
+      }
   Require(Console.Window == (WindowRect{1, 1, 80, 25}));
   Require(Console.CursorX >= 1 && Console.CursorX <= 80 && Console.CursorY >= 1 && Console.CursorY <= 25);
   ConsoleStop();
