@@ -230,7 +230,9 @@ void PutScreenBack() {
 
 void PutModesBack() {
   // Not TCSADRAIN: a terminal that takes no output would never drain.
-  if (g_oweModes) tcsetattr(g_inFd, TCSANOW, &g_saved);
+  if (!g_oweModes) return;
+  while (tcsetattr(g_inFd, TCSANOW, &g_saved) != 0 && errno == EINTR) {
+  }
 }
 
 void PutTerminalBack() {
@@ -251,6 +253,8 @@ void Uninstall() {
   for (const Handler& h : kNoteHandlers) GiveBack(h.Signal, h.Function);
   for (int sig : EndingSignals()) GiveBack(sig, OnEnd);
 }
+
+void Leave(Note note) { NoteFlag(note) = 1; }
 
 bool Seen(Note note) { return NoteFlag(note) != 0; }
 

@@ -51,6 +51,9 @@ void Install();
 // change how the program ends.
 void Uninstall();
 
+// Leaves a note as its handler would: the loop saw the hangup itself (end
+// of input, EIO), without SIGHUP or before it.
+void Leave(Note note);
 // Whether the note was left since it was last taken; Take() clears it.
 bool Seen(Note note);
 bool Take(Note note);

@@ -125,7 +125,7 @@ struct TerminalConsole::State {
       }
       if (written <= 0) {
         PendingOut.clear();
-        if (HungUp()) RunTimeError(IoError::DeviceReadFault, kWritePlace);
+        if (HungUp()) StopHungUp(kWritePlace);
         RunTimeError(IoError::DeviceWriteFault, kWritePlace);
       }
       p += written;
@@ -178,6 +178,13 @@ struct TerminalConsole::State {
     return poll(&in, 1, 0) > 0 && (in.revents & POLLHUP);
   }
 
+  // Noted, so that the shell's SIGHUP on the way out cannot end the program
+  // by the signal instead.
+  [[noreturn]] void StopHungUp(ErrorPlace place) {
+    TerminalSignals::Leave(Note::HangUp);
+    RunTimeError(IoError::DeviceReadFault, place);
+  }
+
   // Where the program cannot wait for the main loop: a hangup ends it with
   // the read fault, Ctrl-Break (SIGINT) as a break.
   void StopIfInterrupted(ErrorPlace place) {
@@ -188,12 +195,22 @@ struct TerminalConsole::State {
     }
   }
 
+  // TCSADRAIN waits for the output to go out, which a stalled terminal may
+  // never let happen: SIGINT and SIGHUP end the wait, and the program.
+  bool SetModes(const termios& modes) {
+    while (tcsetattr(InFd, TCSADRAIN, &modes) != 0) {
+      if (errno != EINTR) return false;
+      StopIfInterrupted(kModePlace);
+    }
+    return true;
+  }
+
   void ServiceSignals() {
     // The hangup note stays: once seen, it decides how the program ends.
     if (TerminalSignals::Seen(Note::HangUp)) RunTimeError(IoError::DeviceReadFault, kReadPlace);
     if (TerminalSignals::Take(Note::Interrupt)) QueueKey({KeyEvent::Kind::Break, 0});
     if (TerminalSignals::Take(Note::Resume)) {
-      tcsetattr(InFd, TCSADRAIN, &Raw);
+      SetModes(Raw);
       Send(Setup);
       Redraw();
     }
@@ -247,7 +264,7 @@ struct TerminalConsole::State {
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of file, EIO after a hangup: the keyboard is gone for good.
-    RunTimeError(IoError::DeviceReadFault, kReadPlace);
+    StopHungUp(kReadPlace);
   }
 
   // One wait of at most timeoutMs (-1: until something happens) for input or
@@ -341,8 +358,7 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   s.Undo.emplace_back([] { TerminalSignals::Uninstall(); });
 
   s.Raw = RawModes(saved);
-  if (Fails(setup, Step::Modes) || tcsetattr(s.InFd, TCSADRAIN, &s.Raw) != 0)
-    RunTimeError(IoError::DeviceReadFault, kModePlace);
+  if (Fails(setup, Step::Modes) || !s.SetModes(s.Raw)) RunTimeError(IoError::DeviceReadFault, kModePlace);
   TerminalSignals::OweModes(true);
   s.Undo.emplace_back([] {
     TerminalSignals::PutModesBack();

@@ -3,6 +3,7 @@
 // modes as the program leaves them.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/pty_session.h"
@@ -143,6 +145,96 @@ TEST(TerminalHangup, InputThatEndsGives161AtEveryWaitingPoint) {
 // On the program's controlling terminal SIGHUP comes with the end of input,
 // as when an SSH connection drops.
 TEST(TerminalHangup, HangupOfTheControllingTerminalGives161) { ExpectHangupGives161({}); }
+
+// Leaves the program blocked writing to a terminal that takes nothing:
+// nobody reads it, and each resize asks for a whole new frame.
+bool BlockInWrite(PtyChild& child) {
+  PtySession& pty = child.Pty();
+  pty.HoldOutput(true);
+  const auto start = Clock::now();
+  for (int i = 0; Clock::now() - start < milliseconds(6000); ++i) {
+    if (pty.BlockedIn() == SYS_write) {
+      // Still there a moment later: not just a write on its way through.
+      std::this_thread::sleep_for(milliseconds(100));
+      if (pty.BlockedIn() == SYS_write) return true;
+    }
+    pty.Resize(i % 2 ? 80 : 81, 25);
+    std::this_thread::sleep_for(milliseconds(40));
+  }
+  return false;
+}
+
+// A hangup ends the program with the read fault wherever it catches it:
+// waiting for a key, blocked writing to the terminal, pausing between the
+// closing page's dots; whether the terminal hangs up, the shell forwards
+// SIGHUP, or both (the shell's SIGHUP then comes on the way out).
+TEST(TerminalHangup, EveryBlockingPointGives161) {
+  enum class Where { KeyRead, Write, Pause };
+  enum class How { HangUp, Sighup, HangUpThenSighups };
+  struct Row {
+    const char* Name;
+    Where At;
+    How Cause;
+    // Without it the program sees the end of input before any SIGHUP.
+    bool ControllingTerminal = true;
+  };
+  const Row rows[] = {
+      {"key read, SIGHUP", Where::KeyRead, How::Sighup},
+      {"key read, hangup and the shell's SIGHUPs", Where::KeyRead, How::HangUpThenSighups},
+      {"key read, input ended and the shell's SIGHUPs", Where::KeyRead, How::HangUpThenSighups, false},
+      {"blocked write, hangup", Where::Write, How::HangUp},
+      {"blocked write, SIGHUP", Where::Write, How::Sighup},
+      {"blocked write, hangup and the shell's SIGHUPs", Where::Write, How::HangUpThenSighups},
+      {"closing page dots, hangup", Where::Pause, How::HangUp},
+      {"closing page dots, SIGHUP", Where::Pause, How::Sighup},
+  };
+  for (const Row& row : rows) {
+    PtyChild child({.ControllingTerminal = row.ControllingTerminal});
+    ASSERT_TRUE(child.Start());
+    child.Settle();
+    if (row.At == Where::Write) {
+      ASSERT_TRUE(BlockInWrite(child)) << row.Name << ": never blocked writing";
+    }
+    if (row.At == Where::Pause) {
+      child.TypeWhileRunning({kUntouchedRun.begin(), kUntouchedRun.end() - 2});
+      // The last answer starts the closing page, whose dots take 900 ms.
+      child.Press(kUntouchedRun[kUntouchedRun.size() - 2]);
+    }
+    ASSERT_TRUE(child.Running()) << row.Name;
+    // Filling the terminal costs frames; only what follows must not spin.
+    const double cpuBefore = child.Pty().CpuSeconds();
+    if (row.Cause != How::Sighup) child.Pty().HangUp();
+    if (row.Cause != How::HangUp) child.Pty().Signal(SIGHUP);
+    // The shell's SIGHUPs keep coming until the program is gone.
+    const auto start = Clock::now();
+    while (row.Cause == How::HangUpThenSighups && child.Running() && Clock::now() - start < kEndLimit) {
+      child.Pty().Signal(SIGHUP);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    Ending ending = child.WaitForEnd(kEndLimit);
+    ending.CpuSeconds -= cpuBefore;
+    ExpectEnded(ending, 161, row.Name);
+    if (row.At == Where::Pause) {
+      EXPECT_TRUE(fs::exists(child.Directory() + "/TAVIX.APP")) << row.Name;
+    }
+  }
+}
+
+// Too few descriptors for the wake-up pipe: too many open files, before the
+// terminal is touched.
+TEST(TerminalStart, TooFewDescriptorsGive4) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks of memory need a pipe, so they fail first.
+  GTEST_SKIP() << "needs descriptors that the sanitizers take";
+#endif
+  PtyChild child({.Limits = {{RLIMIT_NOFILE, 4}}});
+  const std::string before = child.Pty().SttyState();
+  ASSERT_TRUE(child.Start());
+  ExpectEnded(child.WaitForEnd(kEndLimit), 4, "nofile=4");
+  EXPECT_NE(child.Pty().Output().find("Runtime error 004 at 0003:0012."), std::string::npos) << child.Pty().Output();
+  EXPECT_EQ(child.Pty().Output().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(child.Pty().SttyState(), before);
+}
 
 TEST(TerminalOutput, OutputClosedBeforeTheStartGives160) {
   PtyChild child({.StandardOutput = PtyOptions::Output::SecondTerminal});

@@ -77,7 +77,7 @@ class SetupTest : public ::testing::Test {
     ReadScreen();
   }
   void TearDown() override {
-    close(master_);
+    if (master_ >= 0) close(master_);
     close(slave_);
   }
 
@@ -86,7 +86,8 @@ class SetupTest : public ::testing::Test {
   std::string ReadScreen() {
     std::string bytes;
     char buf[4096];
-    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; master_ >= 0 && (n = read(master_, buf, sizeof buf)) > 0;)
+      bytes.append(buf, static_cast<size_t>(n));
     return bytes;
   }
 
@@ -170,18 +171,30 @@ TEST_F(SetupTest, OnlyHandlersStillOursArePutBack) {
 }
 
 // After a hangup the program ends with the read fault; SIGHUP forwarded by
-// the shell on the way out must not end it by the signal instead.
+// the shell on the way out must not end it by the signal instead, whether
+// SIGHUP came first or the end of input did.
 TEST_F(SetupTest, AfterAHangupSighupStaysIgnored) {
-  {
-    TerminalConsole console(Here());
-    raise(SIGHUP);
-    EXPECT_TRUE(TerminalSignals::Seen(TerminalSignals::Note::HangUp));
+  for (const bool signalFirst : {true, false}) {
+    int status = 0;
+    try {
+      TerminalConsole console(Here());
+      if (signalFirst) {
+        raise(SIGHUP);
+      } else {
+        close(master_);
+        master_ = -1;
+      }
+      console.ReadKey();
+    } catch (const ProgramStop& stop) {
+      status = stop.Status;
+    }
+    EXPECT_EQ(status, 161) << (signalFirst ? "SIGHUP" : "end of input");
+    struct sigaction current {};
+    sigaction(SIGHUP, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_IGN) << (signalFirst ? "SIGHUP" : "end of input");
+    signal(SIGHUP, SIG_DFL);
+    TerminalSignals::ClearNotes();
   }
-  struct sigaction current {};
-  sigaction(SIGHUP, nullptr, &current);
-  EXPECT_EQ(current.sa_handler, SIG_IGN);
-  signal(SIGHUP, SIG_DFL);
-  TerminalSignals::ClearNotes();
 }
 
 // A terminfo entry whose restore bytes would not fit the handlers' buffer

@@ -39,7 +39,7 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
       outSlave_ = out[1];
     }
   }
-  // None of these may reach the program: it starts with 0, 1 and 2 only.
+  // None of these may reach the program.
   for (int fd : {master_, slave_, outMaster_, outSlave_})
     if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
@@ -72,6 +72,9 @@ bool PtySession::Start(const std::vector<std::string>& argv) {
     dup2(slave_, 0);
     dup2(secondOutput ? outSlave_ : slave_, 1);
     dup2(slave_, 2);
+    // Whatever the test runner left open stays out too: the program starts
+    // with 0, 1 and 2 alone, as from a shell.
+    closefrom(3);
     if (chdir(options_.WorkingDirectory.c_str()) != 0) _exit(126);
     setenv("TERM", options_.Term.c_str(), 1);
     setenv("LANG", options_.Lang.c_str(), 1);
@@ -331,7 +334,9 @@ bool PtySession::Resize(int columns, int rows) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  return master_ >= 0 && ioctl(master_, TIOCSWINSZ, &size) == 0;
+  if (master_ < 0 || ioctl(master_, TIOCSWINSZ, &size) != 0) return false;
+  if (!options_.ControllingTerminal) Signal(SIGWINCH);
+  return true;
 }
 
 void PtySession::HangUp() {
@@ -346,6 +351,15 @@ void PtySession::CloseOutput() {
 
 void PtySession::Signal(int sig) {
   if (pid_ > 0 && !exited_) kill(pid_, sig);
+}
+
+long PtySession::BlockedIn() const {
+  if (pid_ <= 0 || exited_) return -1;
+  // "running" while on the CPU, else the call's number and its arguments.
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+  long call = -1;
+  if (!(in >> call)) return -1;
+  return call;
 }
 
 int PtySession::Finish(int waitMs) {

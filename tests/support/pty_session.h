@@ -104,6 +104,9 @@ class PtySession {
   void CloseOutput();
   // Sends the signal to the child.
   void Signal(int sig);
+  // The system call the child is blocked in (SYS_read, SYS_write, ...), -1
+  // when it runs or is not in one.
+  long BlockedIn() const;
   // Stops reading the terminal, so that the program's writes pile up in
   // it until they block; Collect() and Type() read again.
   void HoldOutput(bool hold) { holdOutput_ = hold; }
@@ -111,7 +114,8 @@ class PtySession {
   // second would carry them (0: as fast as they come).
   void ThrottleOutput(int bytesPerSecond);
   // Gives the terminal a new size, which signals the program as a window
-  // resized by hand does.
+  // resized by hand does (SIGWINCH is sent here when the terminal is not the
+  // child's controlling one, so the kernel sends none).
   bool Resize(int columns, int rows);
   // Waits for the child to end, reading its output meanwhile (killing it
   // after waitMs), and returns its exit status (128 + signal when killed by
