@@ -33,6 +33,12 @@ void ExpectListWithBarOn(int current) {
   }
 }
 
+// Keys pressed in the list and the Mailer they leave.
+struct KeysAndMailer {
+  std::vector<std::string> Keys;
+  std::string Mailer;
+};
+
 void ExpectBackdropBack() {
   for (auto [column, row] : {std::pair{20, 2}, {22, 4}, {49, 22}, {61, 24}, {14, 12}, {70, 14}})
     EXPECT_EQ(CharAt(column, row), Shade) << column << "," << row;
@@ -81,18 +87,14 @@ TEST_F(MailerListTest, ShowsTheListOverTheBackdropAndWrapsTheBar) {
 }
 
 TEST_F(MailerListTest, EnterStoresTheStoredTextOfTheRow) {
-  struct Case {
-    std::vector<std::string> Keys;
-    std::string Mailer;
-  };
-  const Case cases[] = {
+  const KeysAndMailer cases[] = {
       {{"Enter"}, " XA        FrontDoor         "},
       {{"x", "Tab", "Home", "Enter"}, " XA        FrontDoor         "},
       {{"Down", "Down", "Down", "Down", "Enter"}, " XE        ExpressMail       "},
       {{"Up", "Up", "Up", "Enter"}, " XF        PCBoard Front-End "},
       {{"Up", "Up", "Enter"}, " XG        McMail            "},
   };
-  for (const Case& c : cases) {
+  for (const KeysAndMailer& c : cases) {
     Fresh();
     KeyScript script;
     script.Keys(c.Keys);
@@ -127,17 +129,13 @@ TEST_F(MailerListTest, UnlistedOpensTheEntryPopupOverTheList) {
 }
 
 TEST_F(MailerListTest, EntryGivesBackWhatTheEditLeaves) {
-  struct Case {
-    std::vector<std::string> Keys;
-    std::string Mailer;
-  };
-  const Case cases[] = {
+  const KeysAndMailer cases[] = {
       {{"Enter"}, "Old"},
       {{"x", "Esc"}, "Old"},
       {{"Del", "Del", "Del", "Enter"}, ""},
       {{"Ctrl-End", "Enter"}, "   "},
   };
-  for (const Case& c : cases) {
+  for (const KeysAndMailer& c : cases) {
     Fresh();
     Applicant.Mailer = "Old";
     KeyScript script;
