@@ -1,5 +1,8 @@
 #include "terminal/terminal_modes.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The DEC private mode for bracketed paste, for terminals whose terminfo
@@ -9,6 +12,71 @@ constexpr const char* kPasteOff = "\x1b[?2004l";
 // DECSCUSR 0: the terminal's own cursor shape.
 constexpr const char* kShapeReset = "\x1b[0 q";
 
+// Cursor blinking off (att610); a DECSCUSR shape sets the blinking too.
+constexpr const char* kBlinkOff = "\x1b[?12l";
+
+// The string cut into its sequences: CSI ... final, ESC and a designation,
+// ESC and one byte, or a single byte.
+std::vector<std::string> Sequences(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.size();) {
+    size_t end = i + 1;
+    if (s[i] == '\x1b' && i + 1 < s.size()) {
+      if (s[i + 1] == '[') {
+        end = i + 2;
+        while (end < s.size() && (s[end] < 0x40 || s[end] > 0x7E)) ++end;
+        end = std::min(end + 1, s.size());
+      } else {
+        end = i + ((s[i + 1] == '(' || s[i + 1] == ')') ? 3 : 2);
+      }
+    }
+    end = std::min(end, s.size());
+    out.push_back(s.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+bool IsPrivateMode(const std::string& seq) {
+  if (seq.size() < 5 || seq.compare(0, 3, "\x1b[?") != 0 || (seq.back() != 'h' && seq.back() != 'l')) return false;
+  return seq.find_first_not_of("0123456789;", 3) == seq.size() - 1;
+}
+
+// Sequences that mean the same before or after a mode change: the keypad,
+// the title stack, the pen, the cursor shape, character sets.
+bool Commutes(const std::string& seq) {
+  if (seq == "\x1b=" || seq == "\x1b>" || IsPrivateMode(seq)) return true;
+  if (seq.size() == 3 && (seq[1] == '(' || seq[1] == ')')) return true;
+  if (seq.size() < 3 || seq.compare(0, 2, "\x1b[") != 0) return false;
+  const char final = seq.back();
+  if (final == 'm' || final == 't') return seq.find_first_not_of("0123456789;", 2) == seq.size() - 1;
+  return final == 'q' && seq.size() >= 4 && seq[seq.size() - 2] == ' ';
+}
+
+// A DEC private mode set (or reset) joins the one before it where only
+// sequences that do not care lie between: ECMA-48 lets one sequence carry
+// several modes, applied in order.
+std::string JoinPrivateModes(const std::string& s) {
+  std::vector<std::string> seqs = Sequences(s);
+  // The alternate screen stays in a sequence of its own, as smcup and rmcup
+  // have it, for whatever looks for them.
+  auto joinable = [](const std::string& seq) { return IsPrivateMode(seq) && seq.find("1049") == std::string::npos; };
+  for (size_t i = 0; i < seqs.size(); ++i) {
+    if (!joinable(seqs[i])) continue;
+    for (size_t j = i; j-- > 0;) {
+      if (joinable(seqs[j]) && seqs[j].back() == seqs[i].back()) {
+        seqs[j].insert(seqs[j].size() - 1, ";" + seqs[i].substr(3, seqs[i].size() - 4));
+        seqs[i].clear();
+        break;
+      }
+      if (!seqs[j].empty() && !Commutes(seqs[j])) break;
+    }
+  }
+  std::string out;
+  for (const std::string& seq : seqs) out += seq;
+  return out;
+}
+
 }  // namespace
 
 std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
@@ -16,11 +84,15 @@ std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
                       (caps.Has(Cap::BE) ? ExpandCap(caps.Get(Cap::BE)) : kPasteOn);
   // The line-drawing set must be made reachable before smacs means anything.
   if (!options.Unicode) setup += ExpandCap(caps.Get(Cap::enacs));
-  return setup;
+  return JoinPrivateModes(setup);
 }
 
 std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options) {
-  std::string restore = ExpandCap(caps.Get(Cap::sgr0)) + ExpandCap(caps.Get(Cap::cnorm));
+  std::string cursor = ExpandCap(caps.Get(Cap::cnorm));
+  const size_t blink = cursor.find(kBlinkOff);
+  if ((caps.Has(Cap::Ss) || options.Decscusr) && blink != std::string::npos)
+    cursor.erase(blink, std::string(kBlinkOff).size());
+  std::string restore = ExpandCap(caps.Get(Cap::sgr0)) + cursor;
   if (!options.Unicode) restore += ExpandCap(caps.Get(Cap::rmacs));
   if (caps.Has(Cap::Ss))
     restore += caps.Has(Cap::Se) ? ExpandCap(caps.Get(Cap::Se)) : ExpandCap(caps.Get(Cap::Ss), 0);
@@ -28,5 +100,5 @@ std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options)
     restore += kShapeReset;
   restore += (caps.Has(Cap::BD) ? ExpandCap(caps.Get(Cap::BD)) : kPasteOff) + ExpandCap(caps.Get(Cap::rmkx)) +
              ExpandCap(caps.Get(Cap::rmcup));
-  return restore;
+  return JoinPrivateModes(restore);
 }

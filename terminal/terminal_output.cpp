@@ -169,7 +169,13 @@ void ScreenWriter::SetOptions(const WriterOptions& options) {
     for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
     Invalidate();
   }
-  repeat_ = caps_.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None;
+  const WriterOptions::Repeats repeat = caps_.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None;
+  // Repeats sent before the terminal said it does not do them may have
+  // left it showing something else: everything is drawn again.
+  if ((repeated_ && repeat == WriterOptions::Repeats::None) ||
+      (repeatedOther_ && repeat != WriterOptions::Repeats::Any) || (repeatedAcross_ && !options.RepeatWraps))
+    Invalidate();
+  repeat_ = repeat;
   // rep names its glyph as one byte (%c); where that byte comes first and
   // the rest repeats "the preceding character", a glyph of several UTF-8
   // bytes can take its place.
@@ -190,6 +196,7 @@ void ScreenWriter::SetOptions(const WriterOptions& options) {
 
 void ScreenWriter::Invalidate() {
   clearFirst_ = true;
+  repeated_ = repeatedOther_ = repeatedAcross_ = false;
   penKnown_ = false;
   lineSet_ = -1;
   at_ = {};
@@ -709,7 +716,13 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
   // the terminals built on it) waiting to wrap one cell early; the run's
   // last glyph is spelled out instead.
   const bool early = (index + length) % ScreenColumns == ScreenColumns - 1 && length > 2;
-  out += early ? RunBytes(glyph, length - 1) + glyph.Bytes : RunBytes(glyph, length);
+  const std::string run = early ? RunBytes(glyph, length - 1) + glyph.Bytes : RunBytes(glyph, length);
+  if (run.size() < glyph.Bytes.size() * static_cast<size_t>(length)) {
+    repeated_ = true;
+    if (glyph.Bytes.size() > 1) repeatedOther_ = true;
+    if (length > ScreenColumns - column + 1) repeatedAcross_ = true;
+  }
+  out += run;
   for (int i = 0; i < length; ++i) shown_[index + i] = Look{look.Shows, look.Code, ink};
   next = index + length;
   AfterWrite((next - 1) / ScreenColumns + 1, (next - 1) % ScreenColumns + 2);

@@ -71,7 +71,8 @@ class ScreenWriter {
   void Invalidate();
   void SetTerminalColumns(int columns) { terminalColumns_ = columns; }
   // New options mid-run, once the terminal has said who it is. What the
-  // terminal shows stays valid unless the glyphs themselves change.
+  // terminal shows stays valid unless the glyphs change or it was sent
+  // repeats it turns out not to do; then the next frame draws everything.
   void SetOptions(const WriterOptions& options);
   // The bytes that bring the terminal from what it shows to this frame.
   std::string Frame(const ScreenCell* cells, const CursorView& cursor);
@@ -146,6 +147,8 @@ class ScreenWriter {
   std::string shapeCap_;    // Ss, or DECSCUSR where the terminal obeys it
   bool synchronized_ = false;
   bool repeatWraps_ = false;
+  // What the terminal was trusted with since it was last cleared.
+  bool repeated_ = false, repeatedOther_ = false, repeatedAcross_ = false;
   int changes_ = 0;  // runs drawn or erased in this frame
   std::array<TerminalGlyph, 256> glyphs_;
   std::array<Pen, 256> pens_;

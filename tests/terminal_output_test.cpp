@@ -506,3 +506,38 @@ TEST(ScreenWriter, ShiftsClearsRepeatsAndTabs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Repeats sent before the terminal turned out not to do them (screen under
+// an xterm TERM answers only after the first frame) are drawn over at once;
+// repeats it does do keep the screen.
+TEST(ScreenWriter, RepeatsTheTerminalDoesNotDoAreDrawnAgain) {
+  using Repeats = WriterOptions::Repeats;
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  const struct {
+    char Glyph;
+    Repeats Before, After;
+    bool Redrawn;
+  } cases[] = {
+      {'=', Repeats::Ascii, Repeats::None, true},  {'\xB0', Repeats::Any, Repeats::Ascii, true},
+      {'=', Repeats::Any, Repeats::Ascii, false},  {'\xB0', Repeats::Ascii, Repeats::None, false},
+      {'=', Repeats::Ascii, Repeats::Any, false},
+  };
+  for (const auto& c : cases) {
+    ScreenWriter writer(caps, ScreenColumns, {true, c.Before});
+    TerminalEmulator emulator;
+    Screen screen;
+    screen.Write(1, 3, std::string(60, c.Glyph), 0x07);
+    screen.Cursor = {1, 1, true, false};
+    emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
+    writer.SetOptions({true, c.After});
+    const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+    EXPECT_EQ(bytes.find(ExpandCap(caps.Get(Cap::clear))) != std::string::npos, c.Redrawn)
+        << c.Glyph << " " << int(c.Before) << " to " << int(c.After);
+    emulator.Feed(bytes);
+    ExpectShows(emulator, screen, caps, "after");
+  }
+}
+
+}  // namespace
