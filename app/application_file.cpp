@@ -1,6 +1,7 @@
 #include "application_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,37 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+// A FIFO whose reader has gone answers a write with SIGPIPE, which would end
+// the program before the error could be reported and the application shown.
+// Held back while the file is written and then taken away unseen, it leaves
+// EPIPE, an ordinary write error.
+class BrokenPipeHeld {
+ public:
+  BrokenPipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipe_, &previous_);
+    sigset_t pending;
+    sigpending(&pending);
+    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~BrokenPipeHeld() {
+    if (!pendingBefore_) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  BrokenPipeHeld(const BrokenPipeHeld&) = delete;
+  BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool pendingBefore_ = false;
+};
+
 // Closes the file when a stop passes through the writer.
 class OpenFile {
  public:
@@ -232,6 +264,7 @@ void CheckApplicationFile(const std::string& path) {
 
 void WriteApplicationFile(const std::string& path) {
   ConsoleClear();
+  const BrokenPipeHeld pipeHeld;
   OpenFile file(OpenApplicationFile(path));
   struct stat st {};
   // A regular file never makes a write wait; only slow files stay non-blocking.

@@ -140,10 +140,8 @@ int main(int argc, char** argv) {
     return Finish();
   }
 
-  // A file-size limit, or a FIFO whose reader has gone, must surface as a
-  // write error, not kill the run.
+  // A file-size limit must surface as a write error, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
   if (!isatty(STDIN_FILENO)) {
     std::fprintf(stderr, "joinkit: standard input is not a terminal; run it in a terminal.\n");
     return Stop(IoError::DeviceReadFault, RunTimeErrorLine(IoError::DeviceReadFault, kNotTerminalInput));

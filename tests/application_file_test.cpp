@@ -1,5 +1,6 @@
 // TAVIX.APP byte for byte, and what the writer does when the disk says no.
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +152,26 @@ TEST_F(ApplicationFileTest, WaitsForASlowFifoReaderAndDeliversEverything) {
   reader.join();
   close(fd);
   EXPECT_EQ(received, expected);
+}
+
+// A FIFO whose reader went away during the run: a write error like any
+// other, not a SIGPIPE that ends the program unreported.
+TEST_F(ApplicationFileTest, AFifoWhoseReaderHasGoneIsAWriteError) {
+  ASSERT_EQ(mkfifo(ApplicationFileName, 0600), 0);
+  const int fd = open(ApplicationFileName, O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  CheckApplicationFile();
+  close(fd);
+  try {
+    WriteApplicationFile();
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Status, 101);
+    EXPECT_EQ(stop.Report, "Runtime error 101 at 0002:0042.");
+  }
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "the SIGPIPE was left for later";
 }
 
 TEST_F(ApplicationFileTest, ClearsTheScreenInTheAttributeInForce) {
