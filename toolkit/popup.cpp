@@ -43,10 +43,6 @@ const FrameChars& CharsOf(FrameStyle style) {
   return FrameTable[style];
 }
 
-bool OnScreen(int column, int row) {
-  return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
-}
-
 // Frame cells off the screen are skipped: the console refuses to go there
 // and would write at the cursor wherever the last character left it.
 void PutAt(int column, int row, char c) {

@@ -12,10 +12,6 @@ constexpr uint16_t MonochromeSegment = 0xB000;
 constexpr uint16_t ColourSegment = 0xB800;
 constexpr size_t RectOffset = 4000;
 
-bool OnScreen(int column, int row) {
-  return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
-}
-
 // Visits the on-screen cells of the rectangle recorded in the buffer, in the
 // order they are packed. Cells off the screen take no room, so a rectangle
 // reaching past an edge still saves and restores what it covers on screen.
@@ -46,6 +42,10 @@ void CopyCellIn(ScreenCell& cell, const SaveBuffer& buffer, size_t i) {
 }
 
 }  // namespace
+
+bool OnScreen(int column, int row) {
+  return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
+}
 
 void DetectVideo() {
   const bool mono = Console.VideoMode == MonochromeMode;

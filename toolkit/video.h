@@ -9,6 +9,8 @@
 // left, top, right and bottom at 4000..4003.
 using SaveBuffer = std::array<uint8_t, 4004>;
 
+// Whether the cell lies on the 80x25 screen.
+bool OnScreen(int column, int row);
 // Binds the toolkit to the text buffer for the current video mode.
 void DetectVideo();
 // The screen's 4,000 bytes, row by row: character then attribute.
