@@ -384,7 +384,7 @@ DecodeStep KeyDecoder::Next(int quietMs, bool inputWaiting) {
     return step;
   }
   // The rest of an over-long sequence that never came is no longer awaited.
-  if (Settled(escDelayMs_)) discarding_ = false;
+  if (Settled(SlowMs())) discarding_ = false;
   if (inPaste_) {
     const int pasteQuietMs = std::max(kPasteQuietMs, SlowMs());
     if (!Settled(pasteQuietMs)) return WaitStep(std::max(1, pasteQuietMs - quietMs_));

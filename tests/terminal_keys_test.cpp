@@ -205,6 +205,8 @@ TEST(KeyDecoder, EscapeMixtures) {
       {"\x1bOp\x1bOM", Keys({"0", "Enter"})},  // application keypad
       {"\x1b", Keys({"Esc"})},
       {"\x1b[", "@26"},                        // Alt-[ typed by hand
+      {"\x1b[c\x1b[2$\x1bOc", Keys({"Right", "Ins", "Ctrl-Right"})},  // rxvt's, ending as answers do
+      {"\x1bP", "@25"},                        // Alt-P, the start of a DCS
   };
   for (const auto& c : cases) {
     KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));

@@ -174,17 +174,25 @@ struct Read {
   int QuietMs;  // before the decoder is asked
 };
 
-// Whole units of input that must decode alone as they do in a stream.
-std::vector<std::string> Units(const Terminal& t) {
-  std::vector<std::string> units;
-  for (const KeySequence& k : t.Table) units.push_back(k.Bytes);
+// Whole units of input that must decode alone as they do in a stream, with
+// the number of answers of the terminal in each.
+struct Unit {
+  std::string Bytes;
+  int Replies = 0;
+  int Keys = -1;  // -1: whatever the table says
+};
+
+std::vector<Unit> Units(const Terminal& t) {
+  std::vector<Unit> units;
+  for (const KeySequence& k : t.Table) units.push_back({k.Bytes});
   for (const char* u : {"a", "Z", "5", " ", "~", "\r", "\t", "\x7f", "\x03", "\x10", "\x1bx", "\x1b" "1",
-                        "\x1b[1;5D", "\x1b[17;2~", "\x1b[99~", "\x1b[<0;5;5M", "\xC3\xA9", "\xE2\x82\xAC", "\xE9",
-                        "\x1bP>|tmux 3.3a\x1b\\", "\x1bP>|XTerm(380)\x1b\\", "\x1b[?62;22c", "\x1b[?6c",
+                        "\x1b[1;5D", "\x1b[17;2~", "\x1b[99~", "\x1b[<0;5;5M", "\xC3\xA9", "\xE2\x82\xAC", "\xE9"})
+    units.push_back({u});
+  for (const char* u : {"\x1bP>|tmux 3.3a\x1b\\", "\x1bP>|XTerm(380)\x1b\\", "\x1b[?62;22c", "\x1b[?6c",
                         "\x1b[>41;380;0c", "\x1b[>84;0;0c", "\x1b[?2026;2$y", "\x1b[?2026;0$y"})
-    units.push_back(u);
-  units.push_back(t.PasteStart + "pasted\r\n\x1b[A" + t.PasteEnd);
-  units.push_back(t.PasteStart + "x\x1b[?62;22cy" + t.PasteEnd);
+    units.push_back({u, 1, 0});
+  units.push_back({t.PasteStart + "pasted\r\n\x1b[A" + t.PasteEnd});
+  units.push_back({t.PasteStart + "x\x1b[?62;22cy" + t.PasteEnd, 1, 2});
   return units;
 }
 
@@ -207,17 +215,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Event> expected;
   if (fromUnits) {
     static const auto units = [] {
-      std::array<std::vector<std::string>, std::size(kTerms)> each;
+      std::array<std::vector<Unit>, std::size(kTerms)> each;
       for (size_t i = 0; i < each.size(); ++i) each[i] = Units(TerminalFor(i));
       return each;
     }();
-    const std::vector<std::string>& list = units[(data[0] & 0x0F) % std::size(kTerms)];
+    const std::vector<Unit>& list = units[(data[0] & 0x0F) % std::size(kTerms)];
     std::vector<std::pair<size_t, int>> cuts;  // offset in the stream, quiet time
     for (size_t at = 1; at + 1 < size; at += 2) {
-      const std::string& unit = list[data[at] % list.size()];
+      const Unit& chosen = list[data[at] % list.size()];
+      const std::string& unit = chosen.Bytes;
       Decoding alone(terminal, charset);
       alone.Feed(unit);
       alone.Settle();
+      // An answer is one answer, never a key.
+      int replies = 0;
+      for (const Event& e : alone.Events()) replies += e.What == 1;
+      Require(replies == chosen.Replies);
+      if (chosen.Keys >= 0) Require(alone.Events().size() == static_cast<size_t>(chosen.Replies + chosen.Keys));
       expected.insert(expected.end(), alone.Events().begin(), alone.Events().end());
       const uint8_t split = data[at + 1];
       if (split & 1) cuts.push_back({all.size() + (split >> 1) % (unit.size() + 1), (split >> 1) * 20});
