@@ -56,9 +56,9 @@ std::string DirectoryOf(std::string path) {
 bool ReadLink(const std::string& path, std::string& target) {
   std::array<char, 4096> buffer{};
   const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
-  if (n < 0) return false;
-  target.assign(buffer.data(), static_cast<size_t>(n));
-  if (target.front() != '/') target = DirectoryOf(path) + "/" + target;
+  if (n <= 0) return false;
+  std::string to(buffer.data(), static_cast<size_t>(n));
+  target = to.front() == '/' ? to : DirectoryOf(path) + "/" + to;
   return true;
 }
 

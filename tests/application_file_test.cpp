@@ -96,6 +96,21 @@ TEST_F(ApplicationFileTest, ReplacesALongerExistingFileEntirely) {
   EXPECT_EQ(ReadFileBytes(ApplicationFileName), ExpectedFile(kLabels, "NNNN"));
 }
 
+// A chain of relative links to a file not made yet: each is read from its
+// own directory, the check lets it pass, and the write makes the file.
+TEST_F(ApplicationFileTest, FollowsRelativeLinksToAFileNotMadeYet) {
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_symlink("new.app", "sub/link");
+  std::filesystem::create_symlink("sub/link", ApplicationFileName);
+  try {
+    CheckApplicationFile();
+  } catch (const ProgramStop& stop) {
+    ADD_FAILURE() << stop.Report;
+  }
+  WriteApplicationFile();
+  EXPECT_EQ(ReadFileBytes("sub/new.app"), ExpectedFile(kLabels, "NNNN"));
+}
+
 // The write keeps the rule of the check before the first screen, for a link
 // planted while the sysop was typing.
 TEST_F(ApplicationFileTest, RefusesALinkPlantedInASharedDirectoryMeanwhile) {
