@@ -173,8 +173,10 @@ class Search {
     Cursor At;
     Pen Ink;
     std::string Bytes;  // what brought the terminal here (a clear)
-    int ShiftAt = -1;   // a sideways shift of the rest of the row at this cell
-    std::string ShiftBytes;
+    // A sideways shift, done once every cell before ShiftAt is right: the
+    // cursor goes to each place in turn and sends its sequence there.
+    int ShiftAt = -1;
+    std::vector<std::pair<int, std::string>> ShiftSteps;
   };
 
   Search(const Strings& s, const LimitTechniques& t, bool bce, const std::array<Cell, kCells>& want,
@@ -402,14 +404,24 @@ std::optional<std::string> Search::Run(const Start& start) {
       std::vector<int> shifted;
       for (int id : ids) {
         const Node before = nodes_[static_cast<size_t>(id)];
-        const auto move = Move(before.At, i, before.Ink);
-        if (!move) continue;
+        // The cells ahead are not drawn yet, so no move may rewrite them.
+        Cursor at = before.At;
+        std::string bytes;
+        bool ok = true;
+        for (const auto& [pos, seq] : start.ShiftSteps) {
+          const auto move = Move(at, pos, Pen{-2, -2});
+          if (!move) ok = false;
+          if (!ok) break;
+          bytes += *move + seq;
+          at = Cursor{pos, false};
+        }
+        if (!ok) continue;
         Node n;
-        n.How = Op{Kind::Shift, i, i, before.Ink, *move + start.ShiftBytes};
+        n.How = Op{Kind::Shift, i, i, before.Ink, bytes};
         n.Cost = before.Cost + static_cast<int>(n.How.Bytes.size());
         n.Prev = id;
         n.I = i;
-        n.At = Cursor{i, false};
+        n.At = at;
         n.Ink = before.Ink;
         nodes_.push_back(std::move(n));
         shifted.push_back(static_cast<int>(nodes_.size() - 1));
@@ -733,54 +745,80 @@ LimitResult LimitWriter::Step(const LimitStep& step) const {
       }
     }
 
-    // A sideways shift where most of a row's tail moved by a few cells.
+    // A sideways shift where part of a row moved by a few cells: ICH or
+    // DCH alone where the part runs to the row's end, otherwise DCH after
+    // it and ICH before it (or the other way round), which leaves the rest
+    // of the row in place.
     if (techniques_.Shifts && !step.CellsUnknown && best.Best) {
+      struct Plan {
+        int Gain, Row, N, Lo, Hi;  // N > 0: right; destination columns Lo..Hi
+      };
+      std::vector<Plan> plans;
       for (int row = 0; row < ScreenRows; ++row) {
-        int bestGain = 3, bestAt = -1, bestN = 0;
+        const size_t base = static_cast<size_t>(row * ScreenColumns);
+        auto clean = [&](int c) {
+          const Cell& w = want[base + static_cast<size_t>(c)];
+          return LooksTheSame(plain.Shown[base + static_cast<size_t>(c)], w.Glyph, w.Ink);
+        };
+        Plan rowBest{3, row, 0, 0, 0};
         for (int n = -8; n <= 8; ++n) {
           if (n == 0) continue;
-          // n > 0: ICH n (the tail moves right); n < 0: DCH -n.
-          std::array<int, ScreenColumns + 1> gainFrom{};
-          for (int c = ScreenColumns - 1; c >= 0; --c) {
+          std::array<int, ScreenColumns + 1> sum{};  // prefix sums of the score
+          for (int c = 0; c < ScreenColumns; ++c) {
             const int src = c - n;
-            const Cell& w = want[static_cast<size_t>(row * ScreenColumns + c)];
-            const Cell& here = plain.Shown[static_cast<size_t>(row * ScreenColumns + c)];
-            const bool dirty = !LooksTheSame(here, w.Glyph, w.Ink);
-            const bool shiftedMatch = src >= 0 && src < ScreenColumns &&
-                                      LooksTheSame(plain.Shown[static_cast<size_t>(row * ScreenColumns + src)], w.Glyph, w.Ink);
-            gainFrom[static_cast<size_t>(c)] = gainFrom[static_cast<size_t>(c) + 1] + (dirty && shiftedMatch) - (!dirty && !shiftedMatch);
+            const Cell& w = want[base + static_cast<size_t>(c)];
+            const bool match = src >= 0 && src < ScreenColumns &&
+                               LooksTheSame(plain.Shown[base + static_cast<size_t>(src)], w.Glyph, w.Ink);
+            sum[static_cast<size_t>(c) + 1] = sum[static_cast<size_t>(c)] + (!clean(c) && match) - (clean(c) && !match);
           }
-          for (int a = 0; a < ScreenColumns; ++a) {
-            const int from = n > 0 ? a + n : a;
-            if (from >= ScreenColumns) continue;
-            if (gainFrom[static_cast<size_t>(from)] > bestGain) {
-              bestGain = gainFrom[static_cast<size_t>(from)];
-              bestAt = a;
-              bestN = n;
+          const int k = std::abs(n);
+          for (int lo = 0; lo < ScreenColumns; ++lo)
+            for (int hi = lo; hi < ScreenColumns; ++hi) {
+              // Right: opened lo-k..lo-1; left: opened hi+1..hi+k.
+              if (n > 0 && lo < k) continue;
+              if (n < 0 && hi + k >= ScreenColumns && hi != ScreenColumns - 1) continue;
+              int gain = sum[static_cast<size_t>(hi) + 1] - sum[static_cast<size_t>(lo)];
+              for (int c = n > 0 ? lo - k : hi + 1; c < (n > 0 ? lo : std::min(ScreenColumns, hi + 1 + k)); ++c)
+                gain -= clean(c);
+              const bool single = n > 0 ? hi == ScreenColumns - 1 : hi == ScreenColumns - 1;
+              if (!single) gain -= 4;  // the second sequence and its move
+              if (gain > rowBest.Gain) rowBest = {gain, row, n, lo, hi};
             }
-          }
         }
-        if (bestAt < 0) continue;
+        if (rowBest.N != 0) plans.push_back(rowBest);
+      }
+      std::sort(plans.begin(), plans.end(), [](const Plan& x, const Plan& y) { return x.Gain > y.Gain; });
+      if (plans.size() > 3) plans.resize(3);
+      for (const Plan& plan : plans) {
         Search::Start shifted = plain;
-        const int a = row * ScreenColumns + bestAt;
-        const int n = std::abs(bestN);
-        for (int c = bestAt; c < ScreenColumns; ++c) {
-          const int src = bestN > 0 ? c - n : c + n;
-          Cell& cell = shifted.Shown[static_cast<size_t>(row * ScreenColumns + c)];
-          // Cells the shift opens are counted as needing a write.
-          if ((bestN > 0 && c < bestAt + n) || src >= ScreenColumns) cell.Glyph = kUnknownGlyph;
-          else cell = plain.Shown[static_cast<size_t>(row * ScreenColumns + src)];
+        const size_t base = static_cast<size_t>(plan.Row * ScreenColumns);
+        const int k = std::abs(plan.N);
+        const int rowStart = plan.Row * ScreenColumns;
+        const std::string& ich = s.Ich[static_cast<size_t>(k)];
+        const std::string& dch = s.Dch[static_cast<size_t>(k)];
+        auto at = [&](int c) -> Cell& { return shifted.Shown[base + static_cast<size_t>(c)]; };
+        auto old = [&](int c) { return plain.Shown[base + static_cast<size_t>(c)]; };
+        // Cells a shift opens are counted as needing a write.
+        if (plan.N > 0) {
+          for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c - k);
+          for (int c = plan.Lo - k; c < plan.Lo; ++c) at(c).Glyph = kUnknownGlyph;
+          shifted.ShiftAt = rowStart + plan.Lo - k;
+          if (plan.Hi == ScreenColumns - 1) shifted.ShiftSteps = {{rowStart + plan.Lo - k, ich}};
+          else shifted.ShiftSteps = {{rowStart + plan.Hi + 1, dch}, {rowStart + plan.Lo - k, ich}};
+        } else {
+          for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c + k);
+          for (int c = plan.Hi + 1; c < std::min(ScreenColumns, plan.Hi + 1 + k); ++c) at(c).Glyph = kUnknownGlyph;
+          shifted.ShiftAt = rowStart + plan.Lo;
+          if (plan.Hi == ScreenColumns - 1) shifted.ShiftSteps = {{rowStart + plan.Lo, dch}};
+          else shifted.ShiftSteps = {{rowStart + plan.Lo, dch}, {rowStart + plan.Hi + 1, ich}};
         }
-        shifted.ShiftAt = a;
-        shifted.ShiftBytes = bestN > 0 ? s.Ich[static_cast<size_t>(n)] : s.Dch[static_cast<size_t>(n)];
         if (auto bytes = search.Run(shifted)) {
-          if (bytes->size() < best.Best->size()) {
-            // Keep the shift only if the replay proves it; the plain answer stays otherwise.
-            TerminalEmulator replay = before;
-            replay.Unknown.clear();
-            replay.Feed(*bytes);
-            if (Compare(replay, wanted, true, true).empty()) best.Offer(*bytes);
-          }
+          if (bytes->size() >= best.Best->size()) continue;
+          // Kept only where the replay proves it; the plain answer stays otherwise.
+          TerminalEmulator replay = before;
+          replay.Unknown.clear();
+          replay.Feed(modes + *bytes + cursorLook);
+          if (Compare(replay, wanted, true, true).empty()) best.Offer(*bytes);
         }
       }
     }

@@ -7,7 +7,7 @@
 // the latencies a person feels, CPU and memory per session, and the CPU used
 // while waiting at a prompt.
 //
-//   joinkit_session_bench [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers]
+//   joinkit_session_bench [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers] [--show-bytes]
 #include <unistd.h>
 
 #include <algorithm>
@@ -350,6 +350,16 @@ std::string WithoutQueries(const std::string& bytes) {
   return out;
 }
 
+std::string Visible(const std::string& b) {
+  std::string out;
+  for (unsigned char c : b) {
+    if (c == 0x1b) out += "\\e";
+    else if (c < 0x20) out += "^" + std::string(1, static_cast<char>(c + 64));
+    else out += static_cast<char>(c);
+  }
+  return out.size() > 400 ? out.substr(0, 400) + "..." : out;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
@@ -383,6 +393,7 @@ struct Limits {
   // The terminal's state follows from the bytes so far, so runs that sent
   // the same bytes share their searches.
   std::map<std::pair<size_t, bool>, LimitResult>* Known = nullptr;
+  bool ShowBytes = false;  // each step's bytes and its limit's, on standard error
 };
 
 StepOutput Perform(PtySession& pty, const Step& step, const Settle& settle) {
@@ -394,8 +405,12 @@ StepOutput Perform(PtySession& pty, const Step& step, const Settle& settle) {
     case Action::Key:
       return pty.Type(step.Key, s);
     case Action::Paste: {
+      // xterm brackets a paste where the program asked for it.
+      const std::string& shown = pty.Output();
+      const size_t on = shown.rfind("\x1b[?2004h"), off = shown.rfind("\x1b[?2004l");
+      const bool bracketed = on != std::string::npos && (off == std::string::npos || off < on);
       const auto from = Clock::now();
-      pty.Send(step.Key);
+      pty.Send(bracketed ? "\x1b[200~" + step.Key + "\x1b[201~" : step.Key);
       return pty.Await(s, from);
     }
     case Action::Held: {
@@ -451,6 +466,9 @@ Run RunSession(const Program& program, const Settle& settle, const Limits& limit
     auto known = limits.Known->find(key);
     if (known == limits.Known->end()) known = limits.Known->emplace(key, limits.Writer->Step(ls)).first;
     const LimitResult& limit = known->second;
+    if (limits.ShowBytes && !step.Row.empty())
+      std::fprintf(stderr, "%s: program %zu %s\n   limit %zu %s\n", step.Row.c_str(), bytes.size(), Visible(bytes).c_str(),
+                   limit.Bytes.size(), Visible(limit.Bytes).c_str());
     if (!limit.Proven)
       run.LimitFailures.push_back((step.Row.empty() ? step.Key : step.Row) + ": " + limit.Failure);
     const double cost = limit.Proven ? static_cast<double>(limit.Bytes.size()) : -1;
@@ -578,6 +596,7 @@ struct Options {
   std::string Joinkit = JOINKIT_BINARY;
   std::string Field = JOINKIT_SCROLLED_FIELD;
   bool Peers = true;
+  bool ShowBytes = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -592,6 +611,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (a == "--idle-seconds") o.IdleSeconds = std::max(0.5, std::atof(value().c_str()));
     else if (a == "--joinkit") o.Joinkit = value();
     else if (a == "--no-peers") o.Peers = false;
+    else if (a == "--show-bytes") o.ShowBytes = true;
     else throw std::invalid_argument("unknown option " + a);
   }
   return o;
@@ -606,7 +626,7 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\nusage: %s [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers]\n", e.what(),
+    std::fprintf(stderr, "%s\nusage: %s [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers] [--show-bytes]\n", e.what(),
                  argv[0]);
     return 2;
   }
@@ -621,7 +641,7 @@ int main(int argc, char** argv) {
   }
   const LimitWriter writer(*caps);
   std::map<std::pair<size_t, bool>, LimitResult> known;
-  const Limits limits{&writer, &*caps, &known};
+  const Limits limits{&writer, &*caps, &known, options.ShowBytes};
 
   bool peer[3] = {true, options.Peers && OnPath("dialog"), options.Peers && OnPath("whiptail")};
   for (int p = 1; p < 3; ++p)
