@@ -112,8 +112,8 @@ struct TerminalConsole::State {
     while (n > 0) {
       const ssize_t written = write(OutFd, p, n);
       if (written < 0 && errno == EINTR) {
-        // Only SIGINT and SIGHUP interrupt a write that blocks: the terminal
-        // takes nothing, and it may never again.
+        // Only SIGINT and SIGHUP interrupt a write that blocks (the others
+        // restart it): the terminal takes nothing, and may never again.
         StopIfInterrupted(kWritePlace);
         continue;
       }
@@ -130,6 +130,9 @@ struct TerminalConsole::State {
       }
       p += written;
       n -= static_cast<size_t>(written);
+      // A write cut short by SIGINT or SIGHUP returns what it wrote; the
+      // rest would block again.
+      if (n > 0) StopIfInterrupted(kWritePlace);
     }
     PendingOut.clear();
   }

@@ -164,6 +164,18 @@ bool BlockInWrite(PtyChild& child) {
   return false;
 }
 
+// With the terminal still full, the program can only show that the signal
+// took it out of the write: it goes on to put the terminal back (a bounded
+// wait) instead of staying in the write a restarted call would be.
+bool LeavesTheWrite(PtyChild& child) {
+  const auto start = Clock::now();
+  while (Clock::now() - start < milliseconds(2000)) {
+    if (child.Pty().BlockedIn() != SYS_write) return true;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return false;
+}
+
 // A hangup ends the program with the read fault wherever it catches it:
 // waiting for a key, blocked writing to the terminal, pausing between the
 // closing page's dots; whether the terminal hangs up, the shell forwards
@@ -205,6 +217,9 @@ TEST(TerminalHangup, EveryBlockingPointGives161) {
     const double cpuBefore = child.Pty().CpuSeconds();
     if (row.Cause != How::Sighup) child.Pty().HangUp();
     if (row.Cause != How::HangUp) child.Pty().Signal(SIGHUP);
+    if (row.At == Where::Write && row.Cause == How::Sighup) {
+      EXPECT_TRUE(LeavesTheWrite(child)) << row.Name << ": SIGHUP did not interrupt the write";
+    }
     // The shell's SIGHUPs keep coming until the program is gone.
     const auto start = Clock::now();
     while (row.Cause == How::HangUpThenSighups && child.Running() && Clock::now() - start < kEndLimit) {
@@ -306,6 +321,31 @@ TEST(TerminalBreak, CtrlCStopsTheProgramWith255) {
     ExpectEnded(child.WaitForEnd(kEndLimit), 255, std::string("Ctrl-C at the ") + c.Where);
     EXPECT_NE(child.Pty().Output().find("^C"), std::string::npos) << c.Where;
     EXPECT_EQ(fs::exists(child.Directory() + "/TAVIX.APP"), c.FileWritten) << c.Where;
+  }
+}
+
+// SIGINT is Ctrl-Break too, also where no key can be read: blocked writing
+// to a terminal that takes nothing.
+TEST(TerminalBreak, SigintStopsTheProgramWith255EvenBlockedWriting) {
+  for (const bool blocked : {false, true}) {
+    const char* where = blocked ? "blocked writing" : "about page";
+    PtyChild child;
+    const std::string before = child.Pty().SttyState();
+    ASSERT_TRUE(child.Start());
+    child.Settle();
+    if (blocked) {
+      ASSERT_TRUE(BlockInWrite(child)) << "never blocked writing";
+    }
+    const double cpuBefore = child.Pty().CpuSeconds();
+    child.Pty().Signal(SIGINT);
+    if (blocked) {
+      EXPECT_TRUE(LeavesTheWrite(child)) << "SIGINT did not interrupt the write";
+    }
+    Ending ending = child.WaitForEnd(kEndLimit);
+    ending.CpuSeconds -= cpuBefore;
+    ExpectEnded(ending, 255, where);
+    EXPECT_NE(child.Pty().Output().find("^C"), std::string::npos) << where;
+    EXPECT_EQ(child.Pty().SttyState(), before) << where;
   }
 }
 

@@ -46,6 +46,13 @@ wait_for "Stopped"
 tm send-keys "stty -g > stopped" Enter
 wait_for_file stopped
 cmp -s before stopped || fail "Ctrl-Z: modes while stopped $(cat stopped), before $(cat before)"
+# In the background it stops again as soon as it would take the terminal
+# (SIGTTOU), leaving the shell's modes alone.
+tm send-keys "bg" Enter
+tm send-keys "sleep 0.5; jobs > jobs; stty -g > background" Enter
+wait_for_file background
+grep -q "Stopped" jobs || fail "bg: the program runs on in the background: $(cat jobs)"
+cmp -s before background || fail "bg: modes $(cat background), before $(cat before)"
 tm send-keys "clear; fg" Enter
 wait_for "Press \[ENTER\]"
 screen_text | grep -q "Quillfeather Software (TM)" || fail "fg did not redraw the whole screen"
