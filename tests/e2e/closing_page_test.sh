@@ -35,28 +35,33 @@ cmp -s before after || fail "directory: terminal modes changed: $(cat before) ->
 expect_terminal_back "directory"
 rmdir TAVIX.APP
 
-rm -f before after status
-start tmux-256color "stty -g > before; prlimit --fsize=300 '$BIN'; echo \$? > status; stty -g > after; sleep 60"
-wait_for "Press \[ENTER\]"
-tm send-keys Enter
-wait_for "Your Full Name"
-tm send-keys Enter
-tm send-keys -l "Jürgen Müller"
-tm send-keys Enter
-for _ in $(seq 60); do
-  [ -e status ] && break
-  if screen_text | grep -q "Press \[ENTER\]"; then tm send-keys Enter; else tm send-keys Escape; fi
-  sleep 0.3
+# In a UTF-8 locale the lines show the typed glyphs, elsewhere 7-bit stand-ins.
+for case in "C.UTF-8:Jürgen Müller" "C:Jurgen Muller"; do
+  locale=${case%%:*} shown_name=${case#*:}
+  rm -f TAVIX.APP before after status
+  start tmux-256color "stty -g > before; LC_ALL=$locale prlimit --fsize=300 '$BIN'; echo \$? > status; stty -g > after; sleep 60"
+  wait_for "Press \[ENTER\]"
+  tm send-keys Enter
+  wait_for "Your Full Name"
+  tm send-keys Enter
+  tm send-keys -l "Jürgen Müller"
+  tm send-keys Enter
+  for _ in $(seq 60); do
+    [ -e status ] && break
+    if screen_text | grep -q "Press \[ENTER\]"; then tm send-keys Enter; else tm send-keys Escape; fi
+    sleep 0.3
+  done
+  wait_for_file status
+  [ "$(cat status)" = 101 ] || fail "full disk, $locale: exit status $(cat status), wanted 101"
+  wait_for "^Please include this text file"
+  wait_for_file after
+  cmp -s before after || fail "full disk, $locale: terminal modes changed: $(cat before) -> $(cat after)"
+  expect_terminal_back "full disk, $locale"
+  tm capture-pane -p -J -S -100 | sed -n '/^Runtime error 101 at 0002:0042\.$/,/^Please include/p' > shown
+  [ "$(wc -l < shown)" = 37 ] || fail "full disk, $locale: $(wc -l < shown) lines from the error line to the last, wanted 1 + 36"
+  [ "$(sed -n 2p shown)" = "Tavix Application v$("$BIN" --version | sed -n "s/^joinkit //p") (05/02/96)" ] ||
+    fail "full disk, $locale: first line $(sed -n 2p shown)"
+  [ "$(sed -n 6p shown)" = "Your Name    - $shown_name" ] || fail "full disk, $locale: name line $(sed -n 6p shown)"
+  [ "$(wc -c < TAVIX.APP)" = 300 ] || fail "full disk, $locale: TAVIX.APP holds $(wc -c < TAVIX.APP) bytes, wanted 300"
 done
-wait_for_file status
-[ "$(cat status)" = 101 ] || fail "full disk: exit status $(cat status), wanted 101"
-wait_for "^Please include this text file"
-wait_for_file after
-cmp -s before after || fail "full disk: terminal modes changed: $(cat before) -> $(cat after)"
-expect_terminal_back "full disk"
-tm capture-pane -p -J -S -100 | sed -n '/^Runtime error 101 at 0002:0042\.$/,/^Please include/p' > shown
-[ "$(wc -l < shown)" = 37 ] || fail "full disk: $(wc -l < shown) lines from the error line to the last line, wanted 1 + 36"
-[ "$(sed -n 2p shown)" = "Tavix Application v$("$BIN" --version | sed -n "s/^joinkit //p") (05/02/96)" ] || fail "full disk: first line $(sed -n 2p shown)"
-[ "$(sed -n 6p shown)" = "Your Name    - Jürgen Müller" ] || fail "full disk: name line $(sed -n 6p shown)"
-[ "$(head -c 300 TAVIX.APP | wc -c)" = 300 ] || fail "full disk: TAVIX.APP holds $(wc -c < TAVIX.APP) bytes"
 echo PASS
