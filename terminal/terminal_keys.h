@@ -16,9 +16,9 @@
 // How long a lone Esc waits for the rest of a sequence. Terminals send a key's
 // sequence in one write, so a short wait tells them apart from a typed Esc.
 constexpr int kEscDelayMs = 25;
-// Inside a paste, and inside an answer of the terminal, the rest of a
-// sequence may trail behind on a slow link: it gets this long (or the Esc
-// delay, if that is longer).
+// Once a sequence has begun (more than its Esc has come: a key's, a paste
+// end, an answer of the terminal), its rest may trail behind on a slow
+// link: it gets this long (or the Esc delay, if that is longer).
 constexpr int kSlowSequenceMs = 500;
 // A paste whose end never came is over after the input has been quiet this
 // long, so that a lost end cannot hold the keyboard.
@@ -73,6 +73,10 @@ class KeyDecoder {
   // its end is left after kPasteQuietMs. Wait says how much more quiet
   // settles the next thing (call again after at most WaitMs, with the
   // longer quiet time); while a paste is open it comes with nothing pending.
+  //
+  // A backend reads what the terminal holds before it asks with
+  // inputWaiting false (a poll with no timeout that finds nothing), and
+  // counts quietMs from that poll; a Wait then bounds its next poll.
   //
   // Answers to the start-up queries (XTVERSION, DA1, DA2, DECRPM, see
   // TerminalReply) come out as Reply wherever they fall in the input,
