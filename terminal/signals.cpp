@@ -162,20 +162,25 @@ struct Handler {
   int Signal;
   void (*Function)(int);
   int Flags;
+  // A signal the parent set to be ignored stays ignored: under nohup, or a
+  // shell without job control (where a stop could never be undone).
+  bool KeepIgnored;
 };
 
 // Job control and resizing restart what they interrupt; SIGINT and SIGHUP
 // must end the program wherever it is, so they interrupt.
 constexpr Handler kNoteHandlers[] = {
-    {SIGINT, OnInterrupt, 0},
-    {SIGHUP, OnHangup, 0},
-    {SIGWINCH, OnResize, SA_RESTART},
-    {SIGCONT, OnContinue, SA_RESTART},
-    {SIGTSTP, OnSuspend, SA_RESTART},
+    {SIGINT, OnInterrupt, 0, true},
+    {SIGHUP, OnHangup, 0, true},
+    {SIGWINCH, OnResize, SA_RESTART, false},
+    {SIGCONT, OnContinue, SA_RESTART, false},
+    {SIGTSTP, OnSuspend, SA_RESTART, true},
 };
 
-void Replace(int sig, void (*handler)(int), int flags) {
-  if (sigaction(sig, nullptr, &g_previous[sig]) != 0) return;
+void Replace(int sig, void (*handler)(int), int flags, bool keepIgnored) {
+  // Where two names share a number, the handler it had is kept only once.
+  if (g_installed[sig] || sigaction(sig, nullptr, &g_previous[sig]) != 0) return;
+  if (keepIgnored && g_previous[sig].sa_handler == SIG_IGN) return;
   g_installed[sig] = true;
   SetHandler(sig, handler, flags);
 }
@@ -245,8 +250,8 @@ void PutTerminalBack() {
 void SetWakeFd(int fd) { g_wakeFd = fd; }
 
 void Install() {
-  for (int sig : EndingSignals()) Replace(sig, OnEnd, 0);
-  for (const Handler& h : kNoteHandlers) Replace(h.Signal, h.Function, h.Flags);
+  for (int sig : EndingSignals()) Replace(sig, OnEnd, 0, true);
+  for (const Handler& h : kNoteHandlers) Replace(h.Signal, h.Function, h.Flags, h.KeepIgnored);
 }
 
 void Uninstall() {

@@ -42,7 +42,8 @@ void PutTerminalBack();
 // The write end of the pipe that wakes the main loop's poll(); -1: none.
 void SetWakeFd(int fd);
 
-// Installs the handlers, keeping the ones they replace. The interrupting
+// Installs the handlers, keeping the ones they replace; a signal ignored
+// from the start (but SIGWINCH and SIGCONT) is left ignored. The interrupting
 // ones come without SA_RESTART: a call that would block for good (a write
 // to a terminal that takes nothing, an open()) returns EINTR instead.
 void Install();

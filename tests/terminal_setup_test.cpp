@@ -153,11 +153,18 @@ TEST_F(SetupTest, ASecondLiveBackendIsRefusedAndTheFirstKeepsTheTerminal) {
 TEST_F(SetupTest, OnlyHandlersStillOursArePutBack) {
   signal(SIGUSR1, Marker);
   signal(SIGUSR2, Marker);
+  // Ignored by the parent (nohup, a shell without job control): left so.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGTSTP, SIG_IGN);
   {
     TerminalConsole console(Here());
     struct sigaction current {};
     sigaction(SIGUSR1, nullptr, &current);
     EXPECT_NE(current.sa_handler, Marker);
+    for (int sig : {SIGPIPE, SIGTSTP}) {
+      sigaction(sig, nullptr, &current);
+      EXPECT_EQ(current.sa_handler, SIG_IGN) << sig;
+    }
     // Someone else takes SIGUSR2 over while the backend runs.
     signal(SIGUSR2, OtherMarker);
   }
@@ -166,8 +173,11 @@ TEST_F(SetupTest, OnlyHandlersStillOursArePutBack) {
   EXPECT_EQ(current.sa_handler, Marker);
   sigaction(SIGUSR2, nullptr, &current);
   EXPECT_EQ(current.sa_handler, OtherMarker);
-  signal(SIGUSR1, SIG_DFL);
-  signal(SIGUSR2, SIG_DFL);
+  for (int sig : {SIGPIPE, SIGTSTP}) {
+    sigaction(sig, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_IGN) << sig;
+  }
+  for (int sig : {SIGUSR1, SIGUSR2, SIGPIPE, SIGTSTP}) signal(sig, SIG_DFL);
 }
 
 // After a hangup the program ends with the read fault; SIGHUP forwarded by

@@ -72,9 +72,14 @@ bool PtySession::Start(const std::vector<std::string>& argv) {
     dup2(slave_, 0);
     dup2(secondOutput ? outSlave_ : slave_, 1);
     dup2(slave_, 2);
-    // Whatever the test runner left open stays out too: the program starts
-    // with 0, 1 and 2 alone, as from a shell.
+    // Whatever the test runner left open or ignored stays out too: the
+    // program starts with 0, 1 and 2 alone and every signal at its default,
+    // as from an interactive shell.
     closefrom(3);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(options_.WorkingDirectory.c_str()) != 0) _exit(126);
     setenv("TERM", options_.Term.c_str(), 1);
     setenv("LANG", options_.Lang.c_str(), 1);
