@@ -39,7 +39,7 @@ void RunSequence(JoinkitRun& run) {
     if (stop.Status != BreakStatus) run.UnsavedLines = ApplicationFileLines();
     throw;
   }
-  ShowClosingPage(run.OutputPath);
+  ShowClosingPage(run.OutputShownAs.empty() ? run.OutputPath : run.OutputShownAs);
   WaitForEnter();
   ConsoleSetForeground(7);
   ConsoleSetBackground(0);

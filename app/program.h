@@ -11,6 +11,8 @@ class ConsoleBackend;
 // What one run is given and what it leaves for the caller.
 struct JoinkitRun {
   std::string OutputPath = ApplicationFileName;  // where the application goes
+  // The name as the closing page shows it, in code page 437; empty: the path.
+  std::string OutputShownAs;
   int Status = 0;                                // the exit status
   std::string Report;                            // the run-time error line, if any
   // The application's lines when it was complete but could not be written

@@ -20,6 +20,24 @@ for term in tmux-256color screen; do
   [ "$(wc -l < TAVIX.APP)" = 36 ] || fail "$term: TAVIX.APP has $(wc -l < TAVIX.APP) lines"
   tm kill-server
 done
+# --output: the closing page names the file, in the terminal's characters.
+rm -f TAVIX.APP status
+start tmux-256color "'$BIN' --output=Anträge.app; echo \$? > status; sleep 60"
+wait_for "Press \[ENTER\]"
+for _ in $(seq 60); do
+  screen_text | grep -q "Creating Anträge\.app" && break
+  if screen_text | grep -q "Press \[ENTER\]"; then tm send-keys Enter; else tm send-keys Escape; fi
+  sleep 0.3
+done
+wait_for "^ Creating Anträge\.app\.{9}$"
+wait_for "For a custom created copy of JOINKIT"
+tm send-keys Enter
+wait_for_file status
+[ "$(cat status)" = 0 ] || fail "--output: exit status $(cat status)"
+[ "$(wc -l < Anträge.app)" = 36 ] || fail "--output: Anträge.app has $(wc -l < Anträge.app) lines"
+[ ! -e TAVIX.APP ] || fail "--output: TAVIX.APP was written too"
+rm -f Anträge.app status
+
 # A run-time error puts the terminal back the same way: a directory named
 # TAVIX.APP stops the program before the about page, and a write that fails at
 # the end (a file-size limit) then shows the application itself, in the
