@@ -278,10 +278,14 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
 }
 
 void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
-  out += ExpandCap(caps_.Get(Cap::sgr0));
-  pen_ = Pen{};
-  penKnown_ = true;
-  if (!unicode_) lineSet_ = -1;
+  // Only the background matters to the clear; a known pen is changed no
+  // more than that needs.
+  if (!penKnown_ || pen_.Reverse || (!caps_.BackColorErase && pen_.Bg >= 0)) {
+    out += ExpandCap(caps_.Get(Cap::sgr0));
+    pen_ = Pen{};
+    penKnown_ = true;
+    if (!unicode_) lineSet_ = -1;
+  }
   // Where clearing paints the pen's background, the commonest one of the
   // frame leaves the fewest cells to draw.
   if (caps_.BackColorErase) {
@@ -293,7 +297,9 @@ void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
     int best = 0;
     for (int bg = 1; bg < 257; ++bg)
       if (count[static_cast<size_t>(bg)] > count[static_cast<size_t>(best)]) best = bg;
-    SetPen(out, Pen{-1, best - 1});
+    Pen erasing = pen_;
+    erasing.Bg = best - 1;
+    SetPen(out, erasing);
   }
   out += ExpandCap(caps_.Get(Cap::clear));
   ++changes_;
@@ -450,11 +456,13 @@ int ScreenWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int
   return bestNext;
 }
 
-std::string ScreenWriter::PenChange(const Pen& to) const {
-  if (penKnown_ && pen_ == to) return {};
-  Pen now = pen_;
+std::string ScreenWriter::PenChange(const Pen& to) const { return PenChange(pen_, penKnown_, to); }
+
+std::string ScreenWriter::PenChange(const Pen& from, bool known, const Pen& to) const {
+  if (known && from == to) return {};
+  Pen now = from;
   std::vector<std::string> parts;
-  const bool reset = !penKnown_ || (now.Bold && !to.Bold) || (now.Blink && !to.Blink) ||
+  const bool reset = !known || (now.Bold && !to.Bold) || (now.Blink && !to.Blink) ||
                      (now.Reverse && !to.Reverse) || (now.Fg >= 0 && to.Fg < 0) || (now.Bg >= 0 && to.Bg < 0);
   if (reset) {
     parts.push_back(ExpandCap(caps_.Get(Cap::sgr0)));
@@ -665,7 +673,15 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
   ++changes_;
   const TerminalGlyph& glyph = glyphs_[look.Code];
   const bool blank = IsBlank(look.Shows);
-  const Pen ink = blank ? BlankPen(look.Ink) : look.Ink;
+  Pen ink = blank ? BlankPen(look.Ink) : look.Ink;
+  // A blank right before text on the same background takes the text's pen
+  // at once: one colour change instead of two.
+  if (blank && !look.Ink.Reverse && column + length <= ScreenColumns) {
+    const Look after = LookOf(cells[index + length]);
+    if (!IsBlank(after.Shows) && !after.Ink.Reverse && after.Ink.Bg == look.Ink.Bg &&
+        PenChange(after.Ink).size() < PenChange(ink).size() + PenChange(ink, true, after.Ink).size())
+      ink = after.Ink;
+  }
 
   if (blank && CanErase(look.Ink)) {
     // Erasing leaves the cursor where it was, writing moves it past the
@@ -709,8 +725,25 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
     while (end > index + length && Same(shown_[end - 1], look)) --end;
     length = end - index;
   }
-  out += Move(at_, start);
-  SetPen(out, ink);
+  // Blanks just before the run that show the run's background are written
+  // over with its pen where that is cheaper than moving past them.
+  int lead = 0;
+  if (unicode_ && !ink.Reverse && at_.Row == row && !at_.Pending && at_.Column < column) {
+    lead = column - at_.Column;
+    for (int c = at_.Column; c < column && lead > 0; ++c) {
+      const Look& shown = shown_[(row - 1) * ScreenColumns + (c - 1)];
+      if (!IsBlank(shown.Shows) || shown.Ink.Reverse || shown.Ink.Bg != ink.Bg) lead = 0;
+    }
+    if (lead > 0 && static_cast<size_t>(lead) >= Move(at_, start).size()) lead = 0;
+  }
+  if (lead > 0) {
+    SetPen(out, ink);
+    out += std::string(static_cast<size_t>(lead), ' ');
+    for (int c = column - lead; c < column; ++c) shown_[(row - 1) * ScreenColumns + (c - 1)] = Look{U' ', ' ', ink};
+  } else {
+    out += Move(at_, start);
+    SetPen(out, ink);
+  }
   SetLineSet(out, glyph.LineSet);
   // A repeat that stops just before the last column leaves libvterm (and
   // the terminals built on it) waiting to wrap one cell early; the run's

@@ -94,6 +94,7 @@ class ScreenWriter {
   Look LookOf(ScreenCell cell) const { return {glyphs_[cell.Ch].Shows, cell.Ch, pens_[cell.Attr]}; }
   static bool Same(const Look& a, const Look& b);
   std::string PenChange(const Pen& to) const;
+  std::string PenChange(const Pen& from, bool known, const Pen& to) const;
   void SetPen(std::string& out, const Pen& to);
   void SetLineSet(std::string& out, bool on);
   Pen BlankPen(const Pen& wanted) const;
