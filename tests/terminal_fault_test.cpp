@@ -1,15 +1,19 @@
 // The built program in a pseudo-terminal when the terminal lets it down: the
 // terminal hung up, its output side gone, Ctrl-C typed, and the terminal's
 // modes as the program leaves them.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -176,12 +180,53 @@ bool LeavesTheWrite(PtyChild& child) {
   return false;
 }
 
+// TAVIX.APP as a FIFO that is already full and whose reader never reads:
+// writing the application waits for room for good.
+class StuckFifo {
+ public:
+  explicit StuckFifo(const std::string& dir) : path_(dir + "/TAVIX.APP") {
+    if (mkfifo(path_.c_str(), 0600) != 0) return;
+    reader_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string junk(4096, 'x');
+    while (writer_ >= 0 && write(writer_, junk.data(), junk.size()) > 0) {
+    }
+  }
+  ~StuckFifo() {
+    for (int fd : {reader_, writer_})
+      if (fd >= 0) close(fd);
+  }
+  StuckFifo(const StuckFifo&) = delete;
+  StuckFifo& operator=(const StuckFifo&) = delete;
+  bool Ready() const { return reader_ >= 0 && writer_ >= 0; }
+
+ private:
+  std::string path_;
+  int reader_ = -1;
+  int writer_ = -1;
+};
+
+// Runs the program up to writing the application into a StuckFifo and
+// leaves it waiting there, the file open.
+bool WaitOnTheFile(PtyChild& child) {
+  child.TypeWhileRunning({kUntouchedRun.begin(), kUntouchedRun.end() - 1});
+  const std::string fd = "/proc/" + std::to_string(child.Pty().Pid()) + "/fd";
+  const auto start = Clock::now();
+  while (child.Running() && Clock::now() - start < milliseconds(4000)) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fd, error))
+      if (fs::read_symlink(entry.path(), error).filename() == "TAVIX.APP") return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return false;
+}
+
 // A hangup ends the program with the read fault wherever it catches it:
 // waiting for a key, blocked writing to the terminal, pausing between the
 // closing page's dots; whether the terminal hangs up, the shell forwards
 // SIGHUP, or both (the shell's SIGHUP then comes on the way out).
 TEST(TerminalHangup, EveryBlockingPointGives161) {
-  enum class Where { KeyRead, Write, Pause };
+  enum class Where { KeyRead, Write, Pause, SlowFile };
   enum class How { HangUp, Sighup, HangUpThenSighups };
   struct Row {
     const char* Name;
@@ -199,13 +244,22 @@ TEST(TerminalHangup, EveryBlockingPointGives161) {
       {"blocked write, hangup and the shell's SIGHUPs", Where::Write, How::HangUpThenSighups},
       {"closing page dots, hangup", Where::Pause, How::HangUp},
       {"closing page dots, SIGHUP", Where::Pause, How::Sighup},
+      {"waiting for a FIFO to take the file, hangup", Where::SlowFile, How::HangUp},
+      {"waiting for a FIFO to take the file, SIGHUP", Where::SlowFile, How::Sighup},
   };
   for (const Row& row : rows) {
     PtyChild child({.ControllingTerminal = row.ControllingTerminal});
+    std::optional<StuckFifo> fifo;
+    if (row.At == Where::SlowFile) {
+      ASSERT_TRUE(fifo.emplace(child.Directory()).Ready()) << row.Name;
+    }
     ASSERT_TRUE(child.Start());
     child.Settle();
     if (row.At == Where::Write) {
       ASSERT_TRUE(BlockInWrite(child)) << row.Name << ": never blocked writing";
+    }
+    if (row.At == Where::SlowFile) {
+      ASSERT_TRUE(WaitOnTheFile(child)) << row.Name << ": never waited on the file";
     }
     if (row.At == Where::Pause) {
       child.TypeWhileRunning({kUntouchedRun.begin(), kUntouchedRun.end() - 2});
@@ -326,26 +380,46 @@ TEST(TerminalBreak, CtrlCStopsTheProgramWith255) {
 
 // SIGINT is Ctrl-Break too, also where no key can be read: blocked writing
 // to a terminal that takes nothing.
-TEST(TerminalBreak, SigintStopsTheProgramWith255EvenBlockedWriting) {
-  for (const bool blocked : {false, true}) {
-    const char* where = blocked ? "blocked writing" : "about page";
+TEST(TerminalBreak, SigintStopsTheProgramWith255WhereNoKeyIsAsked) {
+  enum class Where { AboutPage, BlockedWrite, SlowFile };
+  struct Case {
+    const char* Name;
+    Where At;
+    bool Typed;  // Ctrl-C typed, else SIGINT sent
+  };
+  const Case cases[] = {
+      {"SIGINT at the about page", Where::AboutPage, false},
+      {"SIGINT blocked writing", Where::BlockedWrite, false},
+  };
+  for (const Case& c : cases) {
     PtyChild child;
+    std::optional<StuckFifo> fifo;
+    if (c.At == Where::SlowFile) {
+      ASSERT_TRUE(fifo.emplace(child.Directory()).Ready()) << c.Name;
+    }
     const std::string before = child.Pty().SttyState();
     ASSERT_TRUE(child.Start());
     child.Settle();
-    if (blocked) {
-      ASSERT_TRUE(BlockInWrite(child)) << "never blocked writing";
+    if (c.At == Where::BlockedWrite) {
+      ASSERT_TRUE(BlockInWrite(child)) << c.Name << ": never blocked writing";
+    }
+    if (c.At == Where::SlowFile) {
+      ASSERT_TRUE(WaitOnTheFile(child)) << c.Name << ": never waited on the file";
     }
     const double cpuBefore = child.Pty().CpuSeconds();
-    child.Pty().Signal(SIGINT);
-    if (blocked) {
-      EXPECT_TRUE(LeavesTheWrite(child)) << "SIGINT did not interrupt the write";
+    if (c.Typed) {
+      child.Send(kCtrlC);
+    } else {
+      child.Pty().Signal(SIGINT);
+    }
+    if (c.At == Where::BlockedWrite) {
+      EXPECT_TRUE(LeavesTheWrite(child)) << c.Name << ": SIGINT did not interrupt the write";
     }
     Ending ending = child.WaitForEnd(kEndLimit);
     ending.CpuSeconds -= cpuBefore;
-    ExpectEnded(ending, 255, where);
-    EXPECT_NE(child.Pty().Output().find("^C"), std::string::npos) << where;
-    EXPECT_EQ(child.Pty().SttyState(), before) << where;
+    ExpectEnded(ending, 255, c.Name);
+    EXPECT_NE(child.Pty().Output().find("^C"), std::string::npos) << c.Name;
+    EXPECT_EQ(child.Pty().SttyState(), before) << c.Name;
   }
 }
 
