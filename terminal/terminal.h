@@ -38,6 +38,7 @@ class TerminalConsole : public ConsoleBackend {
   bool KeyWaiting() override;
   void Pause(int ms) override;
   void Bell() override;
+  void WaitWritable(int fd) override;
 
  private:
   void SetUp(const TerminalSetup& setup, const termios& saved);

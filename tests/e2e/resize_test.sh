@@ -1,30 +1,76 @@
-# Resizing: a terminal below 80x25 shows a notice with its size; growing back
-# brings the screen back intact; a key typed meanwhile is not lost.
+# Resizing: a terminal below 80x25 shows a notice with its size, the size
+# needed and the way out; growing back brings the screen back intact; keys
+# typed meanwhile are dropped, Ctrl-C still quits. A storm of resizes costs
+# a redraw or two, and the cursor comes back as the editor has it.
 source "$(dirname "$0")/lib.sh"
 
-start tmux-256color "'$BIN'; sleep 60"
+# The notice wraps at word breaks, so it is read as one line.
+notice() { screen_text | tr -s ' \n' ' '; }
+wait_for_notice() {
+  for _ in $(seq 100); do
+    notice | grep -Fq -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for the notice: $1"
+}
+
+start tmux-256color "'$BIN'; echo \$? > status; sleep 60"
 wait_for "Press \[ENTER\]"
 sleep 0.3
 about=$(screen_text | sed "s/ *$//")
 
 tm resize-window -x 60 -y 20
-wait_for "needs an 80x25 terminal; this one is 60x20"
+wait_for_notice "Joinkit needs a terminal of at least 80x25; this one is 60x20. Enlarge it, or press Ctrl-C to quit."
+screen_text | awk 'length > 60 { exit 1 }' || fail "the notice runs past the 60 columns"
 tm resize-window -x 100 -y 30
 wait_for "Press \[ENTER\]"
 sleep 0.3
 [ "$(screen_text | head -25 | sed "s/ *$//")" = "$about" ] || fail "the about page did not come back whole"
 
+# Enter on the notice would skip the about page nobody could see.
 tm resize-window -x 80 -y 24
-wait_for "this one is 80x24"
+wait_for_notice "Joinkit needs a terminal of at least 80x25; this one is 80x24. Enlarge it, or press Ctrl-C to quit."
 tm send-keys Enter
 sleep 0.5
-screen_text | grep -q "this one is 80x24" || fail "the key ended the notice instead of waiting"
 tm resize-window -x 80 -y 25
-# The pane shows the notice, then the about page again, before the held
-# Enter takes effect, so wait for the screen that follows it.
-for _ in $(seq 100); do
-  screen_text | grep -q "Please Enter Your Full Name" && break
-  sleep 0.1
+wait_for "Press \[ENTER\]"
+sleep 0.5
+[ "$(screen_text | sed "s/ *$//")" = "$about" ] || fail "Enter typed on the notice acted after the resize"
+
+# Ctrl-C from the notice ends the program as Ctrl-C anywhere does.
+tm resize-window -x 80 -y 24
+wait_for_notice "this one is 80x24"
+tm send-keys C-c
+wait_for_file status
+[ "$(cat status)" = 255 ] || fail "Ctrl-C on the notice: exit status $(cat status), wanted 255"
+
+# Fifty resizes within a second while a field is being edited in insert
+# mode (the bar cursor, DECSCUSR 5), with the output logged to count the redraws.
+rm -f status
+start tmux-256color "'$BIN'; sleep 60"
+wait_for "Press \[ENTER\]"
+tm send-keys Enter
+wait_for "Your Full Name"
+tm send-keys Enter
+sleep 0.3
+tm pipe-pane -o "cat > $WORK/storm.log"
+sleep 0.2
+for i in $(seq 50); do
+  tm resize-window -x $((70 + (i % 2) * 30)) -y $((22 + (i % 2) * 8))
+  sleep 0.005
 done
-screen_text | grep -q "Please Enter Your Full Name" || fail "Enter typed while the terminal was small was lost"
+tm resize-window -x 80 -y 25
+wait_for "Please Enter Your Full Name"
+sleep 0.5
+tm pipe-pane
+# tmux passes a resize on to the pane at most every quarter second, so the
+# program sees a few of the fifty; each of those may cost one redraw (a
+# frame or the notice), each begins with tmux-256color's clear.
+clears=$(grep -aoF $'\e[H\e[J' storm.log | wc -l)
+[ "$clears" -ge 1 ] && [ "$clears" -le 5 ] || fail "the resize storm cost $clears redraws"
+[ "$(tm display -p '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden after the resize storm"
+# After the last redraw: the cursor shown, then in the bar shape of insert.
+last=$(awk 'BEGIN { RS = "\033\\[H\033\\[J" } { r = $0 } END { printf "%s", r }' storm.log | cat -v)
+grep -q '\^\[\[?25h' <<<"$last" || fail "the last redraw does not show the cursor: $last"
+grep -q '\^\[\[5 q' <<<"$last" || fail "the last redraw does not set the insert shape: $last"
 echo PASS

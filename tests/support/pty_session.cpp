@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -390,6 +391,21 @@ int PtySession::Finish(int waitMs) {
   while (Drain(0, nullptr, &closed) && !closed) {
   }
   return status_;
+}
+
+int PtySession::UnreadInput() const {
+  if (slave_ < 0) return -1;
+  // In canonical mode only whole lines count; for a moment the terminal is
+  // read byte by byte, as a program would read it.
+  termios saved{};
+  if (tcgetattr(slave_, &saved) != 0) return -1;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  tcsetattr(slave_, TCSANOW, &raw);
+  int queued = -1;
+  if (ioctl(slave_, FIONREAD, &queued) != 0) queued = -1;
+  tcsetattr(slave_, TCSANOW, &saved);
+  return queued;
 }
 
 std::string PtySession::SttyState() const {

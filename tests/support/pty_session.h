@@ -133,6 +133,9 @@ class PtySession {
   const std::string& SecondOutput() const { return secondOutput_; }
   // `stty -g` of the terminal (needs PtyOptions::KeepTerminal after the end).
   std::string SttyState() const;
+  // Bytes typed at the terminal that nobody has read yet: what the shell
+  // would get next (needs PtyOptions::KeepTerminal after the end).
+  int UnreadInput() const;
 
   // The bytes an xterm sends for the key, given the cursor-key mode that the
   // program has set so far.

@@ -1,0 +1,338 @@
+// The built program in a pseudo-terminal, fed the way fast input really
+// comes: keys that arrive together are handled before anything is drawn,
+// bursts larger than one read of the tty decode to exactly the keys sent
+// (also with the CPU busy), pauses still show each step, a storm of
+// resizes costs one redraw, and the terminal's answers to the start-up
+// queries choose the frames without ever being keys.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/pty_session.h"
+#include "support/terminal_emulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Settle kSettle{.FirstByteCapMs = 3000, .QuietMs = 150, .TotalCapMs = 8000};
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kShiftDown = "\x1b[1;2B";
+constexpr std::string_view kShiftLeft = "\x1b[1;2D";
+constexpr std::string_view kShiftRight = "\x1b[1;2C";
+// xterm-256color's clear: each redraw after a resize begins with it.
+constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+
+// The Personal form: seven rows from Full Name on screen row 11, the bar
+// wrapping from the last to the first.
+constexpr int kFormFirstRow = 11;
+constexpr int kFormRows = 7;
+
+std::string Repeat(std::string_view bytes, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += bytes;
+  return out;
+}
+
+size_t Count(std::string_view text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// joinkit on an 80x25 pty in a fresh directory.
+class Session {
+ public:
+  explicit Session(PtyOptions options = {}) : dir_(FreshDirectory()), pty_(InDirectory(options, dir_)) {}
+  ~Session() {
+    pty_.Finish(0);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool Start() { return !dir_.empty() && pty_.Start({JOINKIT_BINARY}); }
+  PtySession& Pty() { return pty_; }
+  const std::string& Directory() const { return dir_; }
+
+  void Settle() { pty_.WaitForFirstFrame(kSettle); }
+  std::string Type(std::string_view key) { return pty_.Type(key, kSettle).Bytes; }
+  // Types keys one by one, each once the screen has settled.
+  void TypeAll(const std::vector<std::string_view>& keys) {
+    for (std::string_view key : keys) Type(key);
+  }
+  // Sends the bytes in one write and reads the answer until the screen has
+  // been quiet for a while.
+  std::string SendAndSettle(std::string_view bytes) {
+    if (!pty_.Send(bytes)) return {};
+    std::string out;
+    const auto sent = Clock::now();
+    for (;;) {
+      const std::string got = pty_.Collect(200).Bytes;
+      out += got;
+      if (got.empty() && (!out.empty() || MsBetween(sent, Clock::now()) > 5000)) return out;
+    }
+  }
+
+  // The screen as everything sent so far draws it.
+  TerminalEmulator Screen() const {
+    TerminalEmulator screen;
+    screen.Feed(pty_.Output());
+    return screen;
+  }
+  // The form row under the bar (white on blue), 0-based; -1 for none.
+  int BarRow() const {
+    const TerminalEmulator screen = Screen();
+    for (int i = 0; i < kFormRows; ++i)
+      if (screen.Cells[kFormFirstRow + i - 1][3].Ink.Bg == 4) return i;
+    return -1;
+  }
+
+ private:
+  static PtyOptions InDirectory(PtyOptions options, const std::string& dir) {
+    options.WorkingDirectory = dir;
+    return options;
+  }
+  static std::string FreshDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "joinkit-loop-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+  }
+
+  std::string dir_;
+  PtySession pty_;
+};
+
+// From the editor of the first field to the end: the field left, Esc out of
+// both forms and the mailer list, No four times, a key on the closing page.
+const std::vector<std::string_view> kToTheEnd = {"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"};
+
+// On the Personal form with the bar on its first row.
+void OpenPersonalForm(Session& s) {
+  ASSERT_TRUE(s.Start());
+  s.Settle();
+  s.Type("Enter");
+  ASSERT_EQ(s.BarRow(), 0);
+}
+
+// The same final screen from the same start is the same bytes when each is
+// one frame; a frame per key would send every screen in between.
+TEST(TerminalFrames, KeysArrivingInOneReadMakeOneFrame) {
+  std::string frames[2];
+  const int downs[2] = {255, 255 % kFormRows};
+  for (int i = 0; i < 2; ++i) {
+    Session s;
+    OpenPersonalForm(s);
+    frames[i] = s.SendAndSettle(Repeat(kDown, downs[i]));
+    EXPECT_EQ(s.BarRow(), 255 % kFormRows) << downs[i] << " Down keys";
+  }
+  EXPECT_FALSE(frames[1].empty());
+  EXPECT_TRUE(frames[0] == frames[1]) << "255 keys sent " << frames[0].size() << " bytes, one frame "
+                                  << frames[1].size();
+}
+
+// The closing page's dots come one pause apart, each drawn as it comes.
+TEST(TerminalFrames, EachPauseShowsItsFrame) {
+  Session s;
+  ASSERT_TRUE(s.Start());
+  s.Settle();
+  s.TypeAll({"Enter", "Esc", "Esc", "Esc", "n", "n", "n"});
+  ASSERT_TRUE(s.Pty().Send("n"));
+  int slicesWithDots = 0;
+  for (int slice = 0; slice < 30; ++slice)
+    if (s.Pty().Collect(50).Bytes.find('.') != std::string::npos) ++slicesWithDots;
+  // Nine dots 100 ms apart (and the one in "TAVIX.APP"); merged, they would
+  // come in one piece.
+  EXPECT_GE(slicesWithDots, 6);
+}
+
+// 683 keys of six bytes are 4,098 bytes: more than one read of the tty
+// hands over, so one key is split between two reads.
+TEST(TerminalInput, KeysSplitBetweenReadsAllCount) {
+  Session s;
+  OpenPersonalForm(s);
+  s.SendAndSettle(Repeat(kShiftDown, 683));
+  EXPECT_EQ(s.BarRow(), 683 % kFormRows);
+}
+
+// Busy processes on the program's only CPU, so that it is often off the
+// CPU between a read and the next.
+class BusyCpu {
+ public:
+  explicit BusyCpu(int processes) {
+    cpu_set_t mine;
+    sched_getaffinity(0, sizeof mine, &saved_);
+    CPU_ZERO(&mine);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &mine);
+        break;
+      }
+    // Inherited by the busy processes and the program started meanwhile.
+    sched_setaffinity(0, sizeof mine, &mine);
+    for (int i = 0; i < processes; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) busy_.push_back(pid);
+    }
+  }
+  // The test itself runs anywhere again; what was started stays pinned.
+  void Release() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  ~BusyCpu() {
+    Release();
+    for (pid_t pid : busy_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  BusyCpu(const BusyCpu&) = delete;
+  BusyCpu& operator=(const BusyCpu&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+  std::vector<pid_t> busy_;
+};
+
+std::string NameLine(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Your Name", 0) == 0) return line;
+  return "(no name line)";
+}
+
+TEST(TerminalInput, ABurstOfSixByteKeysUnderLoadLeavesTheFieldAsTyped) {
+  BusyCpu busy(2);
+  Session s;
+  ASSERT_TRUE(s.Start());
+  busy.Release();
+  s.Settle();
+  s.TypeAll({"Enter", "Enter"});
+  for (char c : std::string_view("ab cd ef")) s.Type(std::string(1, c));
+  // 2,000 keys that leave the cursor where it was: 12,000 bytes, three
+  // reads' worth, each read ending inside a key.
+  s.SendAndSettle(Repeat(std::string(kShiftLeft) + std::string(kShiftRight), 1000));
+  s.TypeAll(kToTheEnd);
+  EXPECT_EQ(s.Pty().Finish(5000), 0);
+  EXPECT_EQ(NameLine(s.Directory() + "/TAVIX.APP"), "Your Name    - ab cd ef\r");
+}
+
+// Fifty resizes about 15 ms apart, ending at 80x25, while a field is edited
+// in insert mode.
+TEST(TerminalResize, AStormOfResizesCostsOneRedrawAndTheCursorComesBack) {
+  Session s;
+  OpenPersonalForm(s);
+  s.Type("Enter");
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(s.Pty().Resize(i % 2 ? 100 : 70, i % 2 ? 30 : 22));
+    s.Pty().Collect(15);
+  }
+  ASSERT_TRUE(s.Pty().Resize(80, 25));
+  s.SendAndSettle("");
+  // A busy machine may stretch a gap past the quiet time once or twice.
+  const size_t redraws = Count(s.Pty().Output(), kClear) - 1;  // the first frame clears too
+  EXPECT_GE(redraws, 1u);
+  EXPECT_LE(redraws, 3u) << "the storm cost a redraw for each quiet gap";
+  const TerminalEmulator screen = s.Screen();
+  EXPECT_TRUE(screen.CursorVisible);
+  EXPECT_EQ(screen.CursorStyle, 5) << "the insert shape, a blinking bar";
+}
+
+// The user's locale reads what the keyboard types: é ü ½ in ISO-8859-1 are
+// one byte each, stored as code page 437 0x82 0x81 0xAB. The locale need not
+// be installed: its name says its character set.
+TEST(TerminalInput, AnIso8859KeyboardTypesInItsOwnSet) {
+  Session s({.Lang = "en_US.ISO-8859-1"});
+  ASSERT_TRUE(s.Start());
+  s.Settle();
+  s.TypeAll({"Enter", "Enter"});
+  for (char c : std::string_view("\xe9\xfc\xbd")) s.Type(std::string(1, c));
+  s.TypeAll(kToTheEnd);
+  EXPECT_EQ(s.Pty().Finish(5000), 0);
+  EXPECT_EQ(NameLine(s.Directory() + "/TAVIX.APP"), "Your Name    - \x82\x81\xab\r");
+}
+
+// The queries as the program sends them: XTVERSION, DA2, DECRQM 2026, DA1.
+constexpr std::string_view kQueries = "\x1b[>q\x1b[>c\x1b[?2026$p\x1b[c";
+// What an xterm that can synchronize its output answers.
+constexpr std::string_view kXtermAnswers =
+    "\x1bP>|XTerm(390)\x1b\\\x1b[>41;390;0c\x1b[?2026;2$y\x1b[?64;1;2;6;9;15;18;21;22c";
+
+// A glyph beyond ASCII followed by REP.
+bool RepeatsBeyondAscii(std::string_view bytes) {
+  for (size_t i = 0; i + 3 < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80 || bytes.substr(i + 1, 2) != "\x1b[") continue;
+    size_t end = i + 3;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (end > i + 3 && end < bytes.size() && bytes[end] == 'b') return true;
+  }
+  return false;
+}
+
+TEST(TerminalAnswers, QueriesFollowTheFirstFrameAndTheAnswersChooseTheFrames) {
+  for (bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "answered as xterm" : "no answer");
+    Session s;
+    ASSERT_TRUE(s.Start());
+    s.Settle();
+    const std::string first = s.Pty().Output();
+    const size_t queries = first.find(kQueries);
+    ASSERT_NE(queries, std::string::npos) << "no queries sent";
+    EXPECT_LT(first.find("Please Press"), queries) << "the first frame waited for the queries";
+    if (answered) {
+      ASSERT_TRUE(s.Pty().Send(kXtermAnswers));
+      EXPECT_EQ(s.Pty().Collect(300).Bytes, "") << "the answers acted as keys";
+    }
+    // Until the answers are in, the conservative set: no repeat of a box
+    // glyph, no synchronized output.
+    const std::string form = s.Type("Enter");
+    EXPECT_NE(form.find("Personal Information"), std::string::npos);
+    EXPECT_EQ(RepeatsBeyondAscii(form), answered);
+    EXPECT_EQ(form.find("\x1b[?2026h") != std::string::npos, answered);
+  }
+}
+
+// The terminal answers late, after the last key: the program reads the
+// answers before it lets go of the terminal, so the shell never sees them.
+// Not the program's controlling terminal: the end of the session leader
+// would flush what is unread, where a shell is the leader in real life.
+TEST(TerminalAnswers, AnAnswerStillOnItsWayAtTheEndIsReadNotLeftToTheShell) {
+  Session s({.ControllingTerminal = false, .KeepTerminal = true});
+  ASSERT_TRUE(s.Start());
+  s.Settle();
+  s.TypeAll({"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n"});
+  for (int i = 0; i < 50 && s.Pty().Output().find("For a custom created copy") == std::string::npos; ++i)
+    s.Pty().Collect(100);
+  ASSERT_TRUE(s.Pty().Send("\r"));
+  s.Pty().Collect(80);
+  ASSERT_TRUE(s.Pty().Send(kXtermAnswers));
+  EXPECT_EQ(s.Pty().Finish(3000), 0);
+  EXPECT_EQ(s.Pty().UnreadInput(), 0);
+}
+
+// With ESCDELAY longer than the gap inside a split Down key, the halves are
+// one key: the bar moves and the form stays (Esc would leave it).
+TEST(TerminalInput, EscDelayComesFromTheEnvironment) {
+  Session s({.Environment = {{"ESCDELAY", "600"}}});
+  OpenPersonalForm(s);
+  ASSERT_TRUE(s.Pty().Send("\x1b"));
+  s.Pty().Collect(150);
+  s.SendAndSettle("[B");
+  EXPECT_EQ(s.BarRow(), 1);
+}
+
+}  // namespace
