@@ -157,10 +157,10 @@ bool BlockInWrite(PtyChild& child) {
   pty.HoldOutput(true);
   const auto start = Clock::now();
   for (int i = 0; Clock::now() - start < milliseconds(6000); ++i) {
-    if (pty.BlockedIn() == SYS_write) {
+    if (pty.BlockedWriting()) {
       // Still there a moment later: not just a write on its way through.
       std::this_thread::sleep_for(milliseconds(100));
-      if (pty.BlockedIn() == SYS_write) return true;
+      if (pty.BlockedWriting()) return true;
     }
     pty.Resize(i % 2 ? 80 : 81, 25);
     std::this_thread::sleep_for(milliseconds(40));
@@ -174,7 +174,7 @@ bool BlockInWrite(PtyChild& child) {
 bool LeavesTheWrite(PtyChild& child) {
   const auto start = Clock::now();
   while (Clock::now() - start < milliseconds(2000)) {
-    if (child.Pty().BlockedIn() != SYS_write) return true;
+    if (!child.Pty().BlockedWriting()) return true;
     std::this_thread::sleep_for(milliseconds(2));
   }
   return false;

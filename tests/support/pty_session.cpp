@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -366,6 +367,30 @@ long PtySession::BlockedIn() const {
   long call = -1;
   if (!(in >> call)) return -1;
   return call;
+}
+
+bool PtySession::BlockedWriting() const {
+  if (pid_ <= 0 || exited_) return false;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+  long call = -1;
+  unsigned long fds = 0, count = 0, timeout = 0;
+  if (!(in >> call)) return false;
+  if (call == SYS_write) return true;
+  if (call != SYS_poll && call != SYS_ppoll) return false;
+  if (!(in >> std::hex >> fds >> count >> timeout) || count == 0 || count > 16) return false;
+  // poll's -1, or ppoll's null time.
+  const bool forever = call == SYS_poll ? static_cast<int>(timeout) < 0 : timeout == 0;
+  if (!forever) return false;
+  // The descriptors it waits on, from its memory.
+  pollfd waited[16];
+  const int mem = open(("/proc/" + std::to_string(pid_) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return false;
+  const ssize_t got = pread(mem, waited, count * sizeof(pollfd), static_cast<off_t>(fds));
+  close(mem);
+  if (got != static_cast<ssize_t>(count * sizeof(pollfd))) return false;
+  for (unsigned long i = 0; i < count; ++i)
+    if (waited[i].fd >= 0 && (waited[i].events & POLLOUT)) return true;
+  return false;
 }
 
 int PtySession::Finish(int waitMs) {

@@ -107,6 +107,11 @@ class PtySession {
   // The system call the child is blocked in (SYS_read, SYS_write, ...), -1
   // when it runs or is not in one.
   long BlockedIn() const;
+  // The child waits for its terminal to take more output, with no end in
+  // sight: blocked in write(), or in a poll() without a time limit that
+  // waits for room to write (a program whose writes do not block serves its
+  // keyboard meanwhile).
+  bool BlockedWriting() const;
   // Stops reading the terminal, so that the program's writes pile up in
   // it until they block; Collect() and Type() read again.
   void HoldOutput(bool hold) { holdOutput_ = hold; }
