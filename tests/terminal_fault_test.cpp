@@ -494,4 +494,24 @@ TEST(TerminalSignals, EveryEndingSignalPutsTheTerminalBackAndEndsByIt) {
   }
 }
 
+// A terminal that takes nothing cannot keep a dying program alive: the
+// restore bytes get a bounded wait, then the signal takes its course.
+TEST(TerminalSignals, EndingSignalsEndTheProgramWhenTheTerminalTakesNothing) {
+  for (const int sig : {SIGTERM, SIGSEGV}) {
+    PtyChild child({.Limits = {{RLIMIT_CORE, 0}}});
+    ASSERT_TRUE(child.Start());
+    child.Settle();
+    ASSERT_TRUE(BlockInWrite(child)) << sig << ": never blocked writing";
+    const double cpuBefore = child.Pty().CpuSeconds();
+    child.Pty().Signal(sig);
+    // Nothing is read from the terminal meanwhile.
+    const auto start = Clock::now();
+    while (child.Running() && Clock::now() - start < kEndLimit) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_FALSE(child.Running()) << sig << ": still running with the terminal full";
+    Ending ending = child.WaitForEnd(kEndLimit);
+    ending.CpuSeconds -= cpuBefore;
+    ExpectEnded(ending, 128 + sig, std::to_string(sig));
+  }
+}
+
 }  // namespace
