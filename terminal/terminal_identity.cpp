@@ -30,6 +30,8 @@ constexpr int kSyncMode = 2026;
 //   printing does (tmux 3.3 stops at the margin).
 // Decscusr: whether the terminal obeys CSI Ps SP q for the cursor shape
 //   where its terminfo entry has no Ss.
+// Bce: whether erasing paints the pen's background where terminfo says so
+//   (screen erases in the default background unless its bce option is on).
 // Synchronized output is not in the table: it follows the terminal's own
 //   report of mode 2026 (DECRPM state 1 set or 2 reset), whoever it is.
 struct KnownTerminal {
@@ -41,24 +43,26 @@ struct KnownTerminal {
   Repeats Repeat;
   bool Wraps;
   bool Decscusr;
+  bool Bce;
 };
 
 bool InTmux(const Environment& env) { return env.Tmux || env.TermProgram == "tmux"; }
 bool InScreen(const Environment& env) { return env.Screen; }
 
 constexpr KnownTerminal kKnownTerminals[] = {
-    // name           XTVERSION     min  DA2         environment REP             wraps  DECSCUSR
-    {"xterm",         "XTerm(",     0,   -1,         nullptr,    Repeats::Any,   true,  true},
-    {"xterm.js",      "xterm.js(",  0,   -1,         nullptr,    Repeats::Any,   false, true},
+    // name           XTVERSION     min  DA2         environment REP             wraps  DECSCUSR bce
+    {"xterm",         "XTerm(",     0,   -1,         nullptr,    Repeats::Any,   true,  true,  true},
+    {"xterm.js",      "xterm.js(",  0,   -1,         nullptr,    Repeats::Any,   false, true,  true},
     // tmux up to 3.4 keeps only a one-byte glyph as the one to repeat.
-    {"tmux",          "tmux ",      305, -1,         nullptr,    Repeats::Any,   false, true},
-    {"tmux",          "tmux ",      0,   -1,         nullptr,    Repeats::Ascii, false, true},
-    {"tmux",          nullptr,      0,   kDa2Tmux,   InTmux,     Repeats::Ascii, false, true},
-    // screen has no REP and passes no cursor shape on.
-    {"screen",        nullptr,      0,   kDa2Screen, InScreen,   Repeats::None,  false, false},
+    {"tmux",          "tmux ",      305, -1,         nullptr,    Repeats::Any,   false, true,  true},
+    {"tmux",          "tmux ",      0,   -1,         nullptr,    Repeats::Ascii, false, true,  true},
+    {"tmux",          nullptr,      0,   kDa2Tmux,   InTmux,     Repeats::Ascii, false, true,  true},
+    // screen has no REP, passes no cursor shape on and erases in the
+    // default background.
+    {"screen",        nullptr,      0,   kDa2Screen, InScreen,   Repeats::None,  false, false, false},
     // rxvt-unicode 9.30 ignores REP.
-    {"rxvt-unicode",  nullptr,      0,   kDa2Rxvt,   nullptr,    Repeats::None,  false, true},
-    {"unknown",       nullptr,      0,   -1,         nullptr,    Repeats::Ascii, false, false},
+    {"rxvt-unicode",  nullptr,      0,   kDa2Rxvt,   nullptr,    Repeats::None,  false, true,  true},
+    {"unknown",       nullptr,      0,   -1,         nullptr,    Repeats::Ascii, false, false, true},
 };
 
 // "tmux 3.3a" -> 303; "tmux next-3.5" -> 305; 0 when there is no number.
@@ -164,6 +168,7 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
   options.Repeat = caps.Has(Cap::rep) ? known.Repeat : Repeats::None;
   options.RepeatWraps = known.Wraps;
   options.Decscusr = known.Decscusr && !caps.Has(Cap::Ss);
+  options.NoBackColorErase = !known.Bce;
   // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4
   // permanent, where switching it does nothing.
   options.Synchronized = identity.SyncState == 1 || identity.SyncState == 2;

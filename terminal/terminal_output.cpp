@@ -163,7 +163,9 @@ ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns, Writer
   Invalidate();
 }
 
-void ScreenWriter::SetOptions(const WriterOptions& options) {
+bool ScreenWriter::SetOptions(const WriterOptions& options) {
+  const bool wasClear = clearFirst_;
+  const int wasShape = cursorShape_;
   if (options.Unicode != unicode_) {
     unicode_ = options.Unicode;
     for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
@@ -176,6 +178,10 @@ void ScreenWriter::SetOptions(const WriterOptions& options) {
       (repeatedOther_ && repeat != WriterOptions::Repeats::Any) || (repeatedAcross_ && !options.RepeatWraps))
     Invalidate();
   repeat_ = repeat;
+  // Erased cells were taken to show the pen's background, or not.
+  const bool bce = caps_.BackColorErase && !options.NoBackColorErase;
+  if (bce != bce_) Invalidate();
+  bce_ = bce;
   // rep names its glyph as one byte (%c); where that byte comes first and
   // the rest repeats "the preceding character", a glyph of several UTF-8
   // bytes can take its place.
@@ -192,6 +198,7 @@ void ScreenWriter::SetOptions(const WriterOptions& options) {
   shapeCap_ = shape;
   synchronized_ = options.Synchronized;
   repeatWraps_ = options.RepeatWraps;
+  return (clearFirst_ && !wasClear) || cursorShape_ != wasShape;
 }
 
 void ScreenWriter::Invalidate() {
@@ -280,7 +287,7 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
 void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   // Only the background matters to the clear; a known pen is changed no
   // more than that needs.
-  if (!penKnown_ || pen_.Reverse || (!caps_.BackColorErase && pen_.Bg >= 0)) {
+  if (!penKnown_ || pen_.Reverse || (!bce_ && pen_.Bg >= 0)) {
     out += ExpandCap(caps_.Get(Cap::sgr0));
     pen_ = Pen{};
     penKnown_ = true;
@@ -288,7 +295,7 @@ void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   }
   // Where clearing paints the pen's background, the commonest one of the
   // frame leaves the fewest cells to draw.
-  if (caps_.BackColorErase) {
+  if (bce_) {
     std::array<int, 257> count{};
     for (int i = 0; i < ScreenCellCount; ++i) {
       const Pen& ink = pens_[cells[i].Attr];
@@ -303,7 +310,7 @@ void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   }
   out += ExpandCap(caps_.Get(Cap::clear));
   ++changes_;
-  shown_.fill(Look{U' ', ' ', Pen{-1, caps_.BackColorErase ? pen_.Bg : -1}});
+  shown_.fill(Look{U' ', ' ', Pen{-1, bce_ ? pen_.Bg : -1}});
   at_ = {1, 1};
 }
 
@@ -402,7 +409,7 @@ void ScreenWriter::InsertCells(std::string& out, int row, int column, int n) {
 // Inserted and deleted cells are blanks in the pen's background where the
 // terminal erases so; elsewhere their colour is not known.
 ScreenWriter::Look ScreenWriter::InsertedBlank() const {
-  if (!caps_.BackColorErase || !penKnown_ || pen_.Reverse) return Look{};
+  if (!bce_ || !penKnown_ || pen_.Reverse) return Look{};
   return Look{U' ', ' ', Pen{-1, pen_.Bg}};
 }
 
@@ -508,7 +515,7 @@ Pen ScreenWriter::BlankPen(const Pen& wanted) const {
 // terminals erase in the pen's background without saying so, hence the
 // pen is set first in both cases.
 bool ScreenWriter::CanErase(const Pen& wanted) const {
-  return !wanted.Reverse && (caps_.BackColorErase || wanted.Bg < 0) && (caps_.Has(Cap::ech) || caps_.Has(Cap::el));
+  return !wanted.Reverse && (bce_ || wanted.Bg < 0) && (caps_.Has(Cap::ech) || caps_.Has(Cap::el));
 }
 
 // The bytes of the cells already shown from..to-1, written again with the

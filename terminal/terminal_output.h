@@ -60,6 +60,9 @@ struct WriterOptions {
   // terminal's own printing does with am and xenl (some terminals that
   // repeat stop at the margin instead).
   bool RepeatWraps = false;
+  // The terminal erases in its default background whatever terminfo's bce
+  // says (screen unless told otherwise).
+  bool NoBackColorErase = false;
 };
 
 class ScreenWriter {
@@ -72,8 +75,10 @@ class ScreenWriter {
   void SetTerminalColumns(int columns) { terminalColumns_ = columns; }
   // New options mid-run, once the terminal has said who it is. What the
   // terminal shows stays valid unless the glyphs change or it was sent
-  // repeats it turns out not to do; then the next frame draws everything.
-  void SetOptions(const WriterOptions& options);
+  // repeats (or erases) it turns out not to do; then the next frame draws
+  // everything. True when a frame of the same cells would send something
+  // now (that, or the cursor shape to send another way): draw one soon.
+  bool SetOptions(const WriterOptions& options);
   // The bytes that bring the terminal from what it shows to this frame.
   std::string Frame(const ScreenCell* cells, const CursorView& cursor);
 
@@ -148,6 +153,7 @@ class ScreenWriter {
   std::string shapeCap_;    // Ss, or DECSCUSR where the terminal obeys it
   bool synchronized_ = false;
   bool repeatWraps_ = false;
+  bool bce_ = false;  // erasing paints the pen's background
   // What the terminal was trusted with since it was last cleared.
   bool repeated_ = false, repeatedOther_ = false, repeatedAcross_ = false;
   int changes_ = 0;  // runs drawn or erased in this frame

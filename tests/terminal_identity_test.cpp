@@ -39,13 +39,15 @@ TEST(ChooseWriterOptions, EachTerminalByItsAnswers) {
     Repeats Repeat;
     bool Decscusr, Synchronized;
     bool Wraps = false;  // a repeat goes on past the end of a row
+    bool NoBce = false;  // erases in the default background whatever terminfo says
   } cases[] = {
       {"xterm", "xterm-256color", {"XTerm(379)", {41, 379, 0}, 0}, {}, Repeats::Any, false, false, true},
       {"xterm.js", "xterm-256color", {"xterm.js(5.5.0)", {0, 276, 0}, 2}, {}, Repeats::Any, false, true},
       {"tmux 3.3a without $TMUX", "xterm-256color", {"tmux 3.3a", {84, 0, 0}}, {}, Repeats::Ascii, false, false},
       {"tmux 3.5", "xterm-256color", {"tmux 3.5a", {84, 0, 0}, 2}, {}, Repeats::Any, false, true},
       {"tmux without XTVERSION", "xterm-256color", {nullptr, {84, 0, 0}}, {}, Repeats::Ascii, false, false},
-      {"screen without $STY", "xterm-256color", {nullptr, {83, 40900, 0}}, {}, Repeats::None, false, false},
+      {"screen without $STY", "xterm-256color", {nullptr, {83, 40900, 0}}, {}, Repeats::None, false, false, false,
+       true},
       {"rxvt-unicode", "rxvt-unicode-256color", {nullptr, {85, 95, 0}}, {}, Repeats::None, true, false},
       {"rxvt-unicode under an xterm TERM", "xterm-256color", {nullptr, {85, 95, 0}}, {}, Repeats::None, false, false},
       {"st", "xterm-256color", {}, {}, Repeats::Ascii, false, false},
@@ -54,7 +56,7 @@ TEST(ChooseWriterOptions, EachTerminalByItsAnswers) {
        Repeats::Ascii, false, false},
       // No answer yet (or never): the environment, else the conservative set.
       {"silent, $TMUX", "xterm-256color", {}, tmux, Repeats::Ascii, false, false},
-      {"silent, $STY", "xterm-256color", {}, screen, Repeats::None, false, false},
+      {"silent, $STY", "xterm-256color", {}, screen, Repeats::None, false, false, false, true},
       {"silent", "xterm-256color", {}, {}, Repeats::Ascii, false, false},
       // The terminal's own answer outweighs an inherited $STY.
       {"xterm, stale $STY", "xterm-256color", {"XTerm(379)", {41, 379, 0}}, screen, Repeats::Any, false,
@@ -67,6 +69,7 @@ TEST(ChooseWriterOptions, EachTerminalByItsAnswers) {
     EXPECT_EQ(options.Decscusr, c.Decscusr) << c.What;
     EXPECT_EQ(options.Synchronized, c.Synchronized) << c.What;
     EXPECT_EQ(options.RepeatWraps, c.Wraps) << c.What;
+    EXPECT_EQ(options.NoBackColorErase, c.NoBce) << c.What;
   }
 }
 

@@ -64,13 +64,16 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       {"screen", false},         {"linux", false},                         {"vt100", false},
       {"xterm-256color", true, Repeats::Any, true}, {"xterm-256color", false, Repeats::Any, true},
       {"rxvt-unicode-256color", true, Repeats::Any, true}, {"screen-256color", true, Repeats::None},
+      {"xterm-256color", true, Repeats::None},
   };
   for (const auto& c : cases) {
     const TerminalCaps caps = CapsFor(c.Term);
     WriterOptions options{c.Unicode, c.Repeat};
     options.RepeatWraps = options.Synchronized = options.Decscusr = c.Known;
+    // screen under an xterm TERM: bce in terminfo, not in the terminal.
+    options.NoBackColorErase = c.Repeat == Repeats::None && std::string(c.Term) == "xterm-256color";
     ScreenWriter writer(caps, ScreenColumns, options);
-    TerminalEmulator emulator(caps.BackColorErase);
+    TerminalEmulator emulator(caps.BackColorErase && !options.NoBackColorErase);
     emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
     Screen screen;
     std::mt19937 random(1234);

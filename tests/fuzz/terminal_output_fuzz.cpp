@@ -156,9 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.RepeatWraps = mode & 8;
   options.Synchronized = mode & 16;
   options.Decscusr = mode & 32;
+  options.NoBackColorErase = mode & 64;
   const bool shapes = caps.Has(Cap::Ss) || options.Decscusr;
   ScreenWriter writer(caps, ScreenColumns, options);
-  TerminalEmulator terminal(caps.BackColorErase, caps.Get(Cap::acsc));
+  TerminalEmulator terminal(caps.BackColorErase && !options.NoBackColorErase, caps.Get(Cap::acsc));
   terminal.Feed(ExpandCap(caps.Get(Cap::enacs)));
 
   const ColorMode colors = ColorModeFor(caps);
@@ -187,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto where = [&] {
       return caps.Name + (options.Unicode ? "" : " 7-bit") + " repeat " +
              std::to_string(static_cast<int>(options.Repeat)) + (options.RepeatWraps ? " wrapping" : "") +
-             (options.Synchronized ? " synchronized" : "") + (options.Decscusr ? " decscusr" : "") + " frame " +
+             (options.Synchronized ? " synchronized" : "") + (options.Decscusr ? " decscusr" : "") + (options.NoBackColorErase ? " no-bce" : "") + " frame " +
              std::to_string(frame) + ": ";
     };
     if (!options.Unicode)
