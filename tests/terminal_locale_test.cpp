@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/pty_session.h"
+#include "support/screen_helpers.h"
 #include "terminal/input_charset.h"
 
 namespace {
@@ -110,6 +112,39 @@ TEST(LocaleCodeset, ALocaleNotInstalledCountsByItsName) {
     env.Set("LANG", c.Lang);
     EXPECT_EQ(LocaleCodeset(), c.Codeset) << c.Lang;
   }
+}
+
+// The program in a terminal of its own in the ISO-8859-1 locale: the name
+// typed there as Latin-1 bytes is stored in code page 437.
+TEST_F(Latin1Locale, TypedLatin1IsStoredAsCodePage437) {
+  const std::string work = FreshDirectory();
+  ASSERT_FALSE(work.empty());
+  constexpr Settle kSettle{.FirstByteCapMs = 3000, .QuietMs = 150, .TotalCapMs = 8000};
+  int status = -1;
+  {
+    PtyOptions options;
+    options.WorkingDirectory = work;
+    options.Lang = kLatin1Locale;
+    PtySession pty(options);
+    ASSERT_TRUE(pty.Start({JOINKIT_BINARY}));
+    pty.WaitForFirstFrame(kSettle);
+    pty.Type("\r", kSettle);  // the about page
+    pty.Type("\r", kSettle);  // edit the name
+    ASSERT_TRUE(pty.Send("\xE9\xFC\xBD"));
+    pty.Collect(300);
+    // Keep it, leave both forms and the mailer list, No four times, and a
+    // key on the closing page.
+    for (const char* key : {"\r", "\x1b", "\x1b", "\x1b", "n", "n", "n", "n", "\r"}) pty.Type(key, kSettle);
+    status = pty.Finish(3000);
+  }
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(work + "/TAVIX.APP"), lines));
+  ASSERT_GT(lines.size(), 4u);
+  const std::string& name = lines[4];
+  EXPECT_NE(name.find("\x82\x81\xAB"), std::string::npos) << "the name line: " << name;
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
 }
 
 }  // namespace
