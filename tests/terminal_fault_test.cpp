@@ -82,24 +82,37 @@ class PtyChild {
   // quiet for a while: the screen has settled.
   void Settle() { pty_.WaitForFirstFrame(kSettle); }
   // Types one key without waiting for an answer.
-  void Send(std::string_view bytes) { ASSERT_TRUE(pty_.Send(bytes)); }
+  void Send(std::string_view bytes) {
+    MarkCpu();
+    ASSERT_TRUE(pty_.Send(bytes));
+  }
   // Types one key and waits only for the first bytes of the answer.
-  void Press(std::string_view bytes) { pty_.Type(bytes, kFirstBytes); }
+  void Press(std::string_view bytes) {
+    MarkCpu();
+    pty_.Type(bytes, kFirstBytes);
+  }
   // Types keys one by one, each once the screen has settled, until the
   // program ends or the keys run out.
   void TypeWhileRunning(const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
       if (!pty_.Running()) return;
+      MarkCpu();
       pty_.Type(key, kSettle);
     }
   }
   bool Running() { return pty_.Running(); }
+  // The CPU the ending reports is counted from here: from the last key
+  // unless the test says otherwise. Drawing the screens before costs what
+  // it costs (a sanitizer build pays a lot); waiting and ending must not.
+  void MarkCpu() { cpuMark_ = pty_.CpuSeconds(); }
 
   // Waits up to `limit` for the child to end, reading its output meanwhile;
   // kills it when it does not.
   Ending WaitForEnd(milliseconds limit) {
     const int status = pty_.Finish(static_cast<int>(limit.count()));
-    return {.Ended = !pty_.Killed(), .Status = pty_.Killed() ? -1 : status, .CpuSeconds = pty_.CpuSeconds()};
+    return {.Ended = !pty_.Killed(),
+            .Status = pty_.Killed() ? -1 : status,
+            .CpuSeconds = pty_.CpuSeconds() - cpuMark_};
   }
 
  private:
@@ -111,6 +124,7 @@ class PtyChild {
 
   std::string dir_;
   PtySession pty_;
+  double cpuMark_ = 0;
 };
 
 std::string Show(const std::vector<std::string>& keys) {
@@ -268,7 +282,7 @@ TEST(TerminalHangup, EveryBlockingPointGives161) {
     }
     ASSERT_TRUE(child.Running()) << row.Name;
     // Filling the terminal costs frames; only what follows must not spin.
-    const double cpuBefore = child.Pty().CpuSeconds();
+    child.MarkCpu();
     if (row.Cause != How::Sighup) child.Pty().HangUp();
     if (row.Cause != How::HangUp) child.Pty().Signal(SIGHUP);
     if (row.At == Where::Write && row.Cause == How::Sighup) {
@@ -280,9 +294,7 @@ TEST(TerminalHangup, EveryBlockingPointGives161) {
       child.Pty().Signal(SIGHUP);
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    Ending ending = child.WaitForEnd(kEndLimit);
-    ending.CpuSeconds -= cpuBefore;
-    ExpectEnded(ending, 161, row.Name);
+    ExpectEnded(child.WaitForEnd(kEndLimit), 161, row.Name);
     if (row.At == Where::Pause) {
       EXPECT_TRUE(fs::exists(child.Directory() + "/TAVIX.APP")) << row.Name;
     }
@@ -378,9 +390,10 @@ TEST(TerminalBreak, CtrlCStopsTheProgramWith255) {
   }
 }
 
-// SIGINT is Ctrl-Break too, also where no key can be read: blocked writing
-// to a terminal that takes nothing.
-TEST(TerminalBreak, SigintStopsTheProgramWith255WhereNoKeyIsAsked) {
+// SIGINT is Ctrl-Break too, also where no key is asked for: waiting for a
+// terminal or a file that takes nothing. Keys are read there all the same,
+// so Ctrl-C typed stops the program as well.
+TEST(TerminalBreak, SigintAndCtrlCStopTheProgramWith255WhereNoKeyIsAsked) {
   enum class Where { AboutPage, BlockedWrite, SlowFile };
   struct Case {
     const char* Name;
@@ -390,6 +403,9 @@ TEST(TerminalBreak, SigintStopsTheProgramWith255WhereNoKeyIsAsked) {
   const Case cases[] = {
       {"SIGINT at the about page", Where::AboutPage, false},
       {"SIGINT blocked writing", Where::BlockedWrite, false},
+      {"Ctrl-C blocked writing", Where::BlockedWrite, true},
+      {"SIGINT waiting for a FIFO to take the file", Where::SlowFile, false},
+      {"Ctrl-C waiting for a FIFO to take the file", Where::SlowFile, true},
   };
   for (const Case& c : cases) {
     PtyChild child;
@@ -406,18 +422,16 @@ TEST(TerminalBreak, SigintStopsTheProgramWith255WhereNoKeyIsAsked) {
     if (c.At == Where::SlowFile) {
       ASSERT_TRUE(WaitOnTheFile(child)) << c.Name << ": never waited on the file";
     }
-    const double cpuBefore = child.Pty().CpuSeconds();
+    child.MarkCpu();
     if (c.Typed) {
       child.Send(kCtrlC);
     } else {
       child.Pty().Signal(SIGINT);
     }
     if (c.At == Where::BlockedWrite) {
-      EXPECT_TRUE(LeavesTheWrite(child)) << c.Name << ": SIGINT did not interrupt the write";
+      EXPECT_TRUE(LeavesTheWrite(child)) << c.Name << ": still waiting to write";
     }
-    Ending ending = child.WaitForEnd(kEndLimit);
-    ending.CpuSeconds -= cpuBefore;
-    ExpectEnded(ending, 255, c.Name);
+    ExpectEnded(child.WaitForEnd(kEndLimit), 255, c.Name);
     EXPECT_NE(child.Pty().Output().find("^C"), std::string::npos) << c.Name;
     EXPECT_EQ(child.Pty().SttyState(), before) << c.Name;
   }
@@ -502,15 +516,13 @@ TEST(TerminalSignals, EndingSignalsEndTheProgramWhenTheTerminalTakesNothing) {
     ASSERT_TRUE(child.Start());
     child.Settle();
     ASSERT_TRUE(BlockInWrite(child)) << sig << ": never blocked writing";
-    const double cpuBefore = child.Pty().CpuSeconds();
+    child.MarkCpu();
     child.Pty().Signal(sig);
     // Nothing is read from the terminal meanwhile.
     const auto start = Clock::now();
     while (child.Running() && Clock::now() - start < kEndLimit) std::this_thread::sleep_for(milliseconds(5));
     EXPECT_FALSE(child.Running()) << sig << ": still running with the terminal full";
-    Ending ending = child.WaitForEnd(kEndLimit);
-    ending.CpuSeconds -= cpuBefore;
-    ExpectEnded(ending, 128 + sig, std::to_string(sig));
+    ExpectEnded(child.WaitForEnd(kEndLimit), 128 + sig, std::to_string(sig));
   }
 }
 
