@@ -36,6 +36,18 @@ for signal in TERM:143 HUP:161 SEGV:139 ABRT:134 QUIT:131 PIPE:141 USR1:138 ALRM
   expect_end "SIG${signal%%:*}" "${signal##*:}"
 done
 
+# The terminal goes away under an interactive shell, which forwards SIGHUP to
+# its jobs as it ends: still the hangup's 161. (The wrapper survives the
+# SIGHUP to write the status; the program gets it at its default.)
+rm -f status
+start tmux-256color "bash --norc --noprofile -i"
+wait_for "^bash.*[#$]"
+tm send-keys "sh -c \"trap true HUP; '$BIN'; echo \\\$? > status\"" Enter
+wait_for "Press \[ENTER\]"
+tm kill-server
+wait_for_file status
+[ "$(cat status)" = 161 ] || fail "hangup under bash: exit status $(cat status), wanted 161"
+
 # Ctrl-Z under a job-control shell: the shell gets its modes back, fg redraws.
 start tmux-256color "bash --norc --noprofile -i"
 wait_for "^bash.*[#$]"
