@@ -388,7 +388,11 @@ struct TerminalConsole::State {
     Identity.Absorb(reply);
     if (before || !Identity.Complete()) return;
     Options = ChooseWriterOptions(Caps, Identity, Surroundings);
-    Writer.SetOptions(Options);
+    // What was drawn before the answers may be wrong on this terminal.
+    if (Writer.SetOptions(Options) && !FrameDue) {
+      FrameDue = true;
+      DueSince = Clock::now();
+    }
     Setup = SetupBytes(Caps, Options);
     TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options));
   }

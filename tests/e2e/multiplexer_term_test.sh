@@ -1,10 +1,14 @@
-# The program inside tmux with TERM=xterm-256color and TMUX taken out of its
-# environment, as after ssh, sudo or a container: every screen read back
-# from the multiplexer (characters, colours, cursor) must be the one the
-# same run shows with tmux's own TERM and variable, where nothing can be
+# The program inside tmux and inside GNU screen with TERM=xterm-256color and
+# the multiplexer's variable (TMUX, STY) taken out of its environment, as
+# after ssh, sudo or a container: every screen read back from the
+# multiplexer (characters, colours, cursor) must be the one the same run
+# shows with the multiplexer's own TERM and variable, where nothing can be
 # mistaken. A glyph the multiplexer did not repeat, or any other sequence it
 # took differently, shows as a cell that differs.
 source "$(dirname "$0")/lib.sh"
+command -v screen >/dev/null || { echo "FAIL: GNU screen is not installed (apt-get install screen)"; exit 1; }
+
+printf 'startup_message off\nvbell off\nterm screen-256color\n' > "$WORK/screenrc"
 
 # What the eye sees of each cell of an SGR capture, a line each: the glyph
 # with its colours and attributes, only the background of a blank. The
@@ -109,5 +113,10 @@ expect_same() {
 run_through tmux-known "'$BIN'"
 run_through tmux-hidden "env -u TMUX -u TERM_PROGRAM TERM=xterm-256color '$BIN'"
 expect_same "tmux without TMUX" tmux-known tmux-hidden
+
+in_screen() { echo "screen -c '$WORK/screenrc' -S joinkit-$$ $1"; }
+run_through screen-known "$(in_screen "'$BIN'")"
+run_through screen-hidden "$(in_screen "env -u STY TERM=xterm-256color '$BIN'")"
+expect_same "screen without STY" screen-known screen-hidden
 
 echo PASS
