@@ -18,6 +18,62 @@
 
 #include "terminal/cp437.h"
 
+// Every capability string the search uses, expanded once.
+struct LimitStrings {
+  std::string Cr, Home, Cuf1, Cub1, Cuu1, Cud1, Ht, Cbt, El, Ed, Clear, Civis, Show;
+  std::array<std::string, ScreenColumns + 1> Cuf, Cub, Hpa, Ich, Dch;
+  std::array<std::string, ScreenRows + 1> Cuu, Cud, Vpa;
+  std::array<std::array<std::string, ScreenColumns + 1>, ScreenRows + 1> Cup;
+  std::array<std::string, ScreenColumns + 1> Ech;
+  std::vector<std::string> RepTail;  // what follows the glyph to show it n times
+  std::array<std::string, 8> Ss;
+
+  explicit LimitStrings(const TerminalCaps& caps) {
+    auto get = [&](Cap cap, int a = 0, int b = 0) {
+      return caps.Has(cap) ? ExpandCap(caps.Get(cap), a, b) : std::string();
+    };
+    Cr = get(Cap::cr);
+    Home = get(Cap::home);
+    Cuf1 = get(Cap::cuf1);
+    Cub1 = get(Cap::cub1);
+    Cuu1 = get(Cap::cuu1);
+    Cud1 = get(Cap::cud1);
+    Ht = get(Cap::ht);
+    Cbt = get(Cap::cbt);
+    El = get(Cap::el);
+    Ed = get(Cap::ed);
+    Clear = get(Cap::clear);
+    Civis = get(Cap::civis);
+    // cnorm's blink half is what the shape sets anyway; DECTCEM shows it.
+    Show = caps.Has(Cap::cnorm) ? "\x1b[?25h" : std::string();
+    for (int n = 1; n <= ScreenColumns; ++n) {
+      Cuf[n] = get(Cap::cuf, n);
+      Cub[n] = get(Cap::cub, n);
+      Hpa[n] = get(Cap::hpa, n - 1);
+      Ech[n] = get(Cap::ech, n);
+      Ich[n] = n == 1 && caps.Has(Cap::ich1) ? get(Cap::ich1) : get(Cap::ich, n);
+      Dch[n] = n == 1 && caps.Has(Cap::dch1) ? get(Cap::dch1) : get(Cap::dch, n);
+    }
+    for (int n = 1; n <= ScreenRows; ++n) {
+      Cuu[n] = get(Cap::cuu, n);
+      Cud[n] = get(Cap::cud, n);
+      Vpa[n] = get(Cap::vpa, n - 1);
+      for (int c = 1; c <= ScreenColumns; ++c) Cup[n][c] = get(Cap::cup, n - 1, c - 1);
+    }
+    RepTail.assign(ScreenCellCount + 1, std::string());
+    if (caps.Has(Cap::rep)) {
+      for (int n = 2; n <= ScreenCellCount; ++n) {
+        const std::string a = ExpandCap(caps.Get(Cap::rep), 'A', n);
+        const std::string b = ExpandCap(caps.Get(Cap::rep), 'B', n);
+        // Only where the glyph comes first and the rest repeats it.
+        if (a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1)) RepTail[n] = a.substr(1);
+      }
+    }
+    if (caps.Has(Cap::Ss))
+      for (int s = 0; s < 8; ++s) Ss[static_cast<size_t>(s)] = get(Cap::Ss, s);
+  }
+};
+
 namespace {
 
 using Cell = TerminalEmulator::Cell;
@@ -106,62 +162,6 @@ struct Cursor {
   bool operator==(const Cursor&) const = default;
 };
 
-// Every capability string the search uses, expanded once.
-struct Strings {
-  std::string Cr, Home, Cuf1, Cub1, Cuu1, Cud1, Ht, Cbt, El, Ed, Clear, Civis, Show;
-  std::array<std::string, ScreenColumns + 1> Cuf, Cub, Hpa, Ich, Dch;
-  std::array<std::string, ScreenRows + 1> Cuu, Cud, Vpa;
-  std::array<std::array<std::string, ScreenColumns + 1>, ScreenRows + 1> Cup;
-  std::array<std::string, ScreenColumns + 1> Ech;
-  std::vector<std::string> RepTail;  // what follows the glyph to show it n times
-  std::array<std::string, 8> Ss;
-
-  explicit Strings(const TerminalCaps& caps) {
-    auto get = [&](Cap cap, int a = 0, int b = 0) {
-      return caps.Has(cap) ? ExpandCap(caps.Get(cap), a, b) : std::string();
-    };
-    Cr = get(Cap::cr);
-    Home = get(Cap::home);
-    Cuf1 = get(Cap::cuf1);
-    Cub1 = get(Cap::cub1);
-    Cuu1 = get(Cap::cuu1);
-    Cud1 = get(Cap::cud1);
-    Ht = get(Cap::ht);
-    Cbt = get(Cap::cbt);
-    El = get(Cap::el);
-    Ed = get(Cap::ed);
-    Clear = get(Cap::clear);
-    Civis = get(Cap::civis);
-    // cnorm's blink half is what the shape sets anyway; DECTCEM shows it.
-    Show = caps.Has(Cap::cnorm) ? "\x1b[?25h" : std::string();
-    for (int n = 1; n <= ScreenColumns; ++n) {
-      Cuf[n] = get(Cap::cuf, n);
-      Cub[n] = get(Cap::cub, n);
-      Hpa[n] = get(Cap::hpa, n - 1);
-      Ech[n] = get(Cap::ech, n);
-      Ich[n] = n == 1 && caps.Has(Cap::ich1) ? get(Cap::ich1) : get(Cap::ich, n);
-      Dch[n] = n == 1 && caps.Has(Cap::dch1) ? get(Cap::dch1) : get(Cap::dch, n);
-    }
-    for (int n = 1; n <= ScreenRows; ++n) {
-      Cuu[n] = get(Cap::cuu, n);
-      Cud[n] = get(Cap::cud, n);
-      Vpa[n] = get(Cap::vpa, n - 1);
-      for (int c = 1; c <= ScreenColumns; ++c) Cup[n][c] = get(Cap::cup, n - 1, c - 1);
-    }
-    RepTail.assign(kCells + 1, std::string());
-    if (caps.Has(Cap::rep)) {
-      for (int n = 2; n <= kCells; ++n) {
-        const std::string a = ExpandCap(caps.Get(Cap::rep), 'A', n);
-        const std::string b = ExpandCap(caps.Get(Cap::rep), 'B', n);
-        // Only where the glyph comes first and the rest repeats it.
-        if (a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1)) RepTail[n] = a.substr(1);
-      }
-    }
-    if (caps.Has(Cap::Ss))
-      for (int s = 0; s < 8; ++s) Ss[static_cast<size_t>(s)] = get(Cap::Ss, s);
-  }
-};
-
 int NextStop(int c) { return std::min(ScreenColumns, ((c - 1) / 8 + 1) * 8 + 1); }
 int PreviousStop(int c) { return c <= 1 ? 1 : ((c - 2) / 8) * 8 + 1; }
 
@@ -173,13 +173,16 @@ class Search {
     Cursor At;
     Pen Ink;
     std::string Bytes;  // what brought the terminal here (a clear)
-    // A sideways shift, done once every cell before ShiftAt is right: the
-    // cursor goes to each place in turn and sends its sequence there.
-    int ShiftAt = -1;
-    std::vector<std::pair<int, std::string>> ShiftSteps;
+    // Sideways shifts, each done once every cell before its At is right:
+    // the cursor goes to each place in turn and sends its sequence there.
+    struct Shift {
+      int At = -1;
+      std::vector<std::pair<int, std::string>> Steps;
+    };
+    std::vector<Shift> Shifts;  // in screen order, one a row
   };
 
-  Search(const Strings& s, const LimitTechniques& t, bool bce, const std::array<Cell, kCells>& want,
+  Search(const LimitStrings& s, const LimitTechniques& t, bool bce, const std::array<Cell, kCells>& want,
          Cursor wantCursor, bool wantVisible)
       : s_(s), t_(t), bce_(bce), want_(want), wantCursor_(wantCursor), wantVisible_(wantVisible) {}
 
@@ -220,14 +223,13 @@ class Search {
   std::string Finish(Cursor at, const Pen& ink) const;
   void Offer(int prev, int i, Cursor at, const Pen& ink, int cost, Op how);
 
-  const Strings& s_;
+  const LimitStrings& s_;
   const LimitTechniques& t_;
   bool bce_;
   const std::array<Cell, kCells>& want_;
   Cursor wantCursor_;
   bool wantVisible_;
   std::array<Cell, kCells> shown_{};
-  int shiftAt_ = -1;
   std::vector<Node> nodes_;
   std::vector<std::vector<int>> at_;  // nodes by index
 };
@@ -383,7 +385,11 @@ void Search::Offer(int prev, int i, Cursor at, const Pen& ink, int cost, Op how)
 
 std::optional<std::string> Search::Run(const Start& start) {
   shown_ = start.Shown;
-  shiftAt_ = start.ShiftAt;
+  std::vector<int> shiftOf(kCells + 1, -1);  // the shift at each cell
+  std::vector<int> nextShift(kCells + 2, kCells);  // the first shift after each cell
+  for (size_t k = 0; k < start.Shifts.size(); ++k) shiftOf[static_cast<size_t>(start.Shifts[k].At)] = static_cast<int>(k);
+  for (int i = kCells - 1; i >= 0; --i)
+    nextShift[static_cast<size_t>(i)] = shiftOf[static_cast<size_t>(i) + 1] >= 0 ? i + 1 : nextShift[static_cast<size_t>(i) + 1];
   nodes_.clear();
   at_.assign(kCells + 1, {});
   Op begin;
@@ -398,7 +404,8 @@ std::optional<std::string> Search::Run(const Start& start) {
   for (int i = 0; i <= kCells; ++i) {
     std::vector<int> ids = at_[static_cast<size_t>(i)];
     if (ids.empty()) continue;
-    if (i == shiftAt_) {
+    if (shiftOf[static_cast<size_t>(i)] >= 0) {
+      const auto& steps = start.Shifts[static_cast<size_t>(shiftOf[static_cast<size_t>(i)])].Steps;
       // The shift happens once every cell before it is right; the cells
       // after it are compared with the shifted row from here on.
       std::vector<int> shifted;
@@ -408,7 +415,7 @@ std::optional<std::string> Search::Run(const Start& start) {
         Cursor at = before.At;
         std::string bytes;
         bool ok = true;
-        for (const auto& [pos, seq] : start.ShiftSteps) {
+        for (const auto& [pos, seq] : steps) {
           const auto move = Move(at, pos, Pen{-2, -2});
           if (!move) ok = false;
           if (!ok) break;
@@ -434,7 +441,7 @@ std::optional<std::string> Search::Run(const Start& start) {
       const Node node = nodes_[static_cast<size_t>(id)];
       if (node.Cost > floor + kSlack) continue;
       const int d = nextDirty[static_cast<size_t>(i)];
-      const int cap = (shiftAt_ > i) ? shiftAt_ : kCells;
+      const int cap = nextShift[static_cast<size_t>(i)];
       if (d >= cap) {
         if (cap == kCells) {
           const std::string tail = Finish(node.At, node.Ink);
@@ -652,14 +659,14 @@ void TerminalModes::Feed(std::string_view b) {
   }
 }
 
-LimitWriter::LimitWriter(const TerminalCaps& caps) : caps_(caps) {
+LimitWriter::LimitWriter(const TerminalCaps& caps) : caps_(caps), strings_(std::make_unique<LimitStrings>(caps)) {
   // Each technique counts only where the test terminal can prove it.
   auto shows = [&](const std::string& bytes, auto check) {
     TerminalEmulator t(caps.BackColorErase);
     t.Feed(bytes);
     return t.Unknown.empty() && check(t);
   };
-  const Strings s(caps);
+  const LimitStrings& s = *strings_;
   techniques_.Repeat = !s.RepTail[3].empty() &&
                        shows("a" + s.RepTail[3], [](const TerminalEmulator& t) { return t.Cells[0][2].Glyph == U'a'; }) &&
                        shows(std::string(79, 'x') + "y" + s.RepTail[3], [](const TerminalEmulator& t) {
@@ -679,6 +686,8 @@ LimitWriter::LimitWriter(const TerminalCaps& caps) : caps_(caps) {
                        });
 }
 
+LimitWriter::~LimitWriter() = default;
+
 std::string LimitWriter::TechniqueNote() const {
   std::string off;
   if (!techniques_.Repeat) off += " REP";
@@ -691,7 +700,7 @@ std::string LimitWriter::TechniqueNote() const {
 LimitResult LimitWriter::Step(const LimitStep& step) const {
   const TerminalEmulator& before = *step.Before;
   const TerminalEmulator& wanted = *step.Wanted;
-  const Strings s(caps_);
+  const LimitStrings& s = *strings_;
   LimitResult result;
   const std::string modes = ModeBytes(step.ModesBefore, step.ModesWanted);
 
@@ -723,8 +732,11 @@ LimitResult LimitWriter::Step(const LimitStep& step) const {
     Cheapest best;
     if (auto bytes = search.Run(plain)) best.Offer(*bytes);
 
-    // Clear first, in the commonest background of the wanted blanks.
-    if (techniques_.Erase) {
+    // Clear first, in the commonest background of the wanted blanks, where
+    // enough of the screen changes for that to pay.
+    int changed = 0;
+    for (size_t i = 0; i < want.size(); ++i) changed += !LooksTheSame(plain.Shown[i], want[i].Glyph, want[i].Ink);
+    if (techniques_.Erase && changed >= ScreenCellCount / 8) {
       std::map<int, int> count;
       for (const Cell& w : want)
         if (BlankWant(w)) ++count[w.Ink.Bg];
@@ -760,7 +772,7 @@ LimitResult LimitWriter::Step(const LimitStep& step) const {
           const Cell& w = want[base + static_cast<size_t>(c)];
           return LooksTheSame(plain.Shown[base + static_cast<size_t>(c)], w.Glyph, w.Ink);
         };
-        Plan rowBest{3, row, 0, 0, 0};
+        Plan rowBest[2] = {{1, row, 0, 0, 0}, {1, row, 0, 0, 0}};  // alone, and as a pair
         for (int n = -8; n <= 8; ++n) {
           if (n == 0) continue;
           std::array<int, ScreenColumns + 1> sum{};  // prefix sums of the score
@@ -772,53 +784,86 @@ LimitResult LimitWriter::Step(const LimitStep& step) const {
             sum[static_cast<size_t>(c) + 1] = sum[static_cast<size_t>(c)] + (!clean(c) && match) - (clean(c) && !match);
           }
           const int k = std::abs(n);
+          // Right: destination lo..hi from lo-k..hi-k, lo-k..lo-1 opened;
+          // ICH alone where hi is the last column. Left: lo..hi from
+          // lo+k..hi+k, hi+1..hi+k opened; DCH alone where hi+k is last.
           for (int lo = 0; lo < ScreenColumns; ++lo)
             for (int hi = lo; hi < ScreenColumns; ++hi) {
-              // Right: opened lo-k..lo-1; left: opened hi+1..hi+k.
               if (n > 0 && lo < k) continue;
-              if (n < 0 && hi + k >= ScreenColumns && hi != ScreenColumns - 1) continue;
+              if (n < 0 && hi + k >= ScreenColumns) continue;
               int gain = sum[static_cast<size_t>(hi) + 1] - sum[static_cast<size_t>(lo)];
-              for (int c = n > 0 ? lo - k : hi + 1; c < (n > 0 ? lo : std::min(ScreenColumns, hi + 1 + k)); ++c)
-                gain -= clean(c);
-              const bool single = n > 0 ? hi == ScreenColumns - 1 : hi == ScreenColumns - 1;
+              for (int c = n > 0 ? lo - k : hi + 1; c < (n > 0 ? lo : hi + 1 + k); ++c) gain -= clean(c);
+              const bool single = n > 0 ? hi == ScreenColumns - 1 : hi + k == ScreenColumns - 1;
               if (!single) gain -= 4;  // the second sequence and its move
-              if (gain > rowBest.Gain) rowBest = {gain, row, n, lo, hi};
+              if (gain > rowBest[single].Gain) rowBest[single] = {gain, row, n, lo, hi};
             }
         }
-        if (rowBest.N != 0) plans.push_back(rowBest);
+        for (const Plan& plan : rowBest)
+          if (plan.N != 0) plans.push_back(plan);
       }
       std::sort(plans.begin(), plans.end(), [](const Plan& x, const Plan& y) { return x.Gain > y.Gain; });
-      if (plans.size() > 3) plans.resize(3);
+      if (plans.size() > 4) plans.resize(4);
+      // The score only guesses the ends; a few cells either way may meet a
+      // cheaper move (a tab stop) or a run of equal cells.
+      std::vector<Plan> tries;
       for (const Plan& plan : plans) {
-        Search::Start shifted = plain;
+        tries.push_back(plan);
+        if (changed > 120) continue;
+        const int k = std::abs(plan.N);
+        for (int dl = -2; dl <= 2; ++dl)
+          for (int dh = -3; dh <= 3; ++dh) {
+            if (dl == 0 && dh == 0) continue;
+            Plan p = plan;
+            p.Lo += dl;
+            p.Hi += dh;
+            if (p.Lo > p.Hi || p.Lo < (p.N > 0 ? k : 0) || p.Hi >= ScreenColumns || (p.N < 0 && p.Hi + k >= ScreenColumns))
+              continue;
+            tries.push_back(p);
+          }
+      }
+      plans = tries;
+      // Greedily, the most promising first: each shift stays if it pays.
+      Search::Start current = plain;
+      for (const Plan& plan : plans) {
+        // One shift a row: a second plan for a row replaces the first.
+        Search::Start shifted = current;
         const size_t base = static_cast<size_t>(plan.Row * ScreenColumns);
         const int k = std::abs(plan.N);
         const int rowStart = plan.Row * ScreenColumns;
+        std::erase_if(shifted.Shifts, [&](const Search::Start::Shift& x) { return x.At / ScreenColumns == plan.Row; });
+        std::copy(plain.Shown.begin() + static_cast<long>(base), plain.Shown.begin() + static_cast<long>(base) + ScreenColumns,
+                  shifted.Shown.begin() + static_cast<long>(base));
         const std::string& ich = s.Ich[static_cast<size_t>(k)];
         const std::string& dch = s.Dch[static_cast<size_t>(k)];
         auto at = [&](int c) -> Cell& { return shifted.Shown[base + static_cast<size_t>(c)]; };
         auto old = [&](int c) { return plain.Shown[base + static_cast<size_t>(c)]; };
+        Search::Start::Shift shift;
         // Cells a shift opens are counted as needing a write.
         if (plan.N > 0) {
           for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c - k);
           for (int c = plan.Lo - k; c < plan.Lo; ++c) at(c).Glyph = kUnknownGlyph;
-          shifted.ShiftAt = rowStart + plan.Lo - k;
-          if (plan.Hi == ScreenColumns - 1) shifted.ShiftSteps = {{rowStart + plan.Lo - k, ich}};
-          else shifted.ShiftSteps = {{rowStart + plan.Hi + 1, dch}, {rowStart + plan.Lo - k, ich}};
+          shift.At = rowStart + plan.Lo - k;
+          if (plan.Hi == ScreenColumns - 1) shift.Steps = {{rowStart + plan.Lo - k, ich}};
+          else shift.Steps = {{rowStart + plan.Hi + 1 - k, dch}, {rowStart + plan.Lo - k, ich}};
         } else {
           for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c + k);
-          for (int c = plan.Hi + 1; c < std::min(ScreenColumns, plan.Hi + 1 + k); ++c) at(c).Glyph = kUnknownGlyph;
-          shifted.ShiftAt = rowStart + plan.Lo;
-          if (plan.Hi == ScreenColumns - 1) shifted.ShiftSteps = {{rowStart + plan.Lo, dch}};
-          else shifted.ShiftSteps = {{rowStart + plan.Lo, dch}, {rowStart + plan.Hi + 1, ich}};
+          for (int c = plan.Hi + 1; c < plan.Hi + 1 + k; ++c) at(c).Glyph = kUnknownGlyph;
+          shift.At = rowStart + plan.Lo;
+          if (plan.Hi + k == ScreenColumns - 1) shift.Steps = {{rowStart + plan.Lo, dch}};
+          else shift.Steps = {{rowStart + plan.Lo, dch}, {rowStart + plan.Hi + 1, ich}};
         }
+        shifted.Shifts.push_back(shift);
+        std::sort(shifted.Shifts.begin(), shifted.Shifts.end(),
+                  [](const Search::Start::Shift& x, const Search::Start::Shift& y) { return x.At < y.At; });
         if (auto bytes = search.Run(shifted)) {
           if (bytes->size() >= best.Best->size()) continue;
-          // Kept only where the replay proves it; the plain answer stays otherwise.
+          // Kept only where the replay proves it; the answer without stays otherwise.
           TerminalEmulator replay = before;
           replay.Unknown.clear();
           replay.Feed(modes + *bytes + cursorLook);
-          if (Compare(replay, wanted, true, true).empty()) best.Offer(*bytes);
+          if (!Compare(replay, wanted, true, true).empty()) continue;
+          best.Best = *bytes;
+          current = shifted;
         }
       }
     }

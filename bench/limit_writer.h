@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,9 +48,12 @@ struct LimitResult {
   std::string Failure;  // why the replay did not end in the wanted state
 };
 
+struct LimitStrings;
+
 class LimitWriter {
  public:
   explicit LimitWriter(const TerminalCaps& caps);
+  ~LimitWriter();
   // The techniques the test terminal proved in a self-check at start.
   const LimitTechniques& Techniques() const { return techniques_; }
   std::string TechniqueNote() const;
@@ -58,5 +62,6 @@ class LimitWriter {
 
  private:
   const TerminalCaps& caps_;
+  std::unique_ptr<const LimitStrings> strings_;  // the capabilities, expanded once
   LimitTechniques techniques_;
 };

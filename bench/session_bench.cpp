@@ -7,7 +7,7 @@
 // the latencies a person feels, CPU and memory per session, and the CPU used
 // while waiting at a prompt.
 //
-//   joinkit_session_bench [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers] [--show-bytes]
+//   joinkit_session_bench [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers] [--show-bytes] [--check-frames N]
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame_check.h"
 #include "limit_writer.h"
 #include "terminal/terminal_caps.h"
 #include "tests/support/pty_session.h"
@@ -385,6 +386,7 @@ struct Run {
   size_t StepsDone = 0;
   std::string Note;
   std::vector<std::string> LimitFailures;
+  std::vector<std::string> Below;  // steps where joinkit sent fewer bytes than the limit
 };
 
 struct Limits {
@@ -472,6 +474,9 @@ Run RunSession(const Program& program, const Settle& settle, const Limits& limit
     if (!limit.Proven)
       run.LimitFailures.push_back((step.Row.empty() ? step.Key : step.Row) + ": " + limit.Failure);
     const double cost = limit.Proven ? static_cast<double>(limit.Bytes.size()) : -1;
+    if (limit.Proven && bytes.size() < limit.Bytes.size())
+      run.Below.push_back((step.Row.empty() ? step.Key : step.Row) + " (" + std::to_string(bytes.size()) + " < " +
+                          std::to_string(limit.Bytes.size()) + ")");
     run.LimitTotal += limit.Proven ? cost : 0;
     if (!step.Row.empty()) run.RowLimit[step.Row].push_back(cost);
   };
@@ -597,6 +602,7 @@ struct Options {
   std::string Field = JOINKIT_SCROLLED_FIELD;
   bool Peers = true;
   bool ShowBytes = false;
+  int CheckFrames = 300;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -612,6 +618,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (a == "--joinkit") o.Joinkit = value();
     else if (a == "--no-peers") o.Peers = false;
     else if (a == "--show-bytes") o.ShowBytes = true;
+    else if (a == "--check-frames") o.CheckFrames = std::max(0, std::atoi(value().c_str()));
     else throw std::invalid_argument("unknown option " + a);
   }
   return o;
@@ -626,7 +633,7 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\nusage: %s [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers] [--show-bytes]\n", e.what(),
+    std::fprintf(stderr, "%s\nusage: %s [--runs N] [--idle-seconds S] [--joinkit PATH] [--no-peers] [--show-bytes] [--check-frames N]\n", e.what(),
                  argv[0]);
     return 2;
   }
@@ -661,6 +668,12 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::vector<Run>>> runs(suites.size(), std::vector<std::vector<Run>>(3));
   std::vector<Idle> idles(3);
   std::vector<std::string> failures;
+  FrameCheck frameCheck;
+  if (options.CheckFrames > 0) {
+    std::fprintf(stderr, "the limit against the frame writer on %d random frames...\n", options.CheckFrames);
+    frameCheck = CheckAgainstWriter(*caps, writer, options.CheckFrames, 1);
+    if (frameCheck.NotProven > 0) failures.push_back("random frames, " + frameCheck.FirstProblem);
+  }
   for (size_t s = 0; s < suites.size(); ++s)
     for (size_t p = 0; p < suites[s].Programs.size(); ++p) {
       if (!peer[p]) continue;
@@ -691,7 +704,7 @@ int main(int argc, char** argv) {
               std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(),
               std::string(w + 1, '-').c_str());
   struct Ratio {
-    std::string Row;
+    std::string Row, Title;
     double Joinkit, Limit, BestPeer;
   };
   std::vector<Ratio> ratios;
@@ -707,7 +720,7 @@ int main(int argc, char** argv) {
     const double j = Median(PerRun(rowRuns(row.Id, 0), row.Id, &Run::RowBytes));
     const double l = limit.empty() || *std::min_element(limit.begin(), limit.end()) < 0 ? -1 : Median(limit);
     std::printf(" %s | %s |\n", Figure(limit, w).c_str(), Cell(l > 0 && j >= 0 ? j / l : -1, w, 2).c_str());
-    ratios.push_back({row.Id, j, l, best});
+    ratios.push_back({row.Id, row.Title, j, l, best});
   }
   std::printf("| %-50s |", "whole session");
   for (size_t p = 0; p < 3; ++p)
@@ -755,10 +768,11 @@ int main(int argc, char** argv) {
   line("exit status of the session", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return static_cast<double>(r.Status); }); });
 
   // The goals, each against its figure.
-  std::printf("\nGoals\n\n| %-62s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met", std::string(64, '-').c_str(),
+  std::printf("\nGoals (steps list only where they miss)\n\n| %-70s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met",
+              std::string(72, '-').c_str(),
               std::string(15, '-').c_str(), std::string(6, '-').c_str());
   auto goal = [&](const std::string& what, const std::string& figure, bool met) {
-    std::printf("| %-62s | %14s | %-4s |\n", what.c_str(), figure.c_str(), met ? "yes" : "no");
+    std::printf("| %-70s | %14s | %-4s |\n", what.c_str(), figure.c_str(), met ? "yes" : "no");
   };
   auto ratio = [](double j, double l) { return l > 0 && j >= 0 ? j / l : -1; };
   goal("whole session within 1.02 times the limit", Cell(ratio(sessionJ, sessionL), 0, 3),
@@ -767,19 +781,35 @@ int main(int argc, char** argv) {
   for (const Ratio& r : ratios) {
     const bool isGrowth = std::find(growth.begin(), growth.end(), r.Row) != growth.end();
     if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > 1.1)
-      goal(r.Row + ": no step above 1.1 times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
+      goal(r.Title + ": at most 1.1 times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
     if (r.BestPeer >= 0 && r.Joinkit > r.BestPeer)
-      goal(r.Row + ": never above the best peer", Cell(r.Joinkit, 0) + " > " + Cell(r.BestPeer, 0), false);
-    if (isGrowth) goal(r.Row + ": within 2 times the limit of the final change", Cell(ratio(r.Joinkit, r.Limit), 0, 2),
+      goal(r.Title + ": not above the best peer", Cell(r.Joinkit, 0) + " > " + Cell(r.BestPeer, 0), false);
+    if (isGrowth) goal(r.Title + ": within 2 times the limit", Cell(ratio(r.Joinkit, r.Limit), 0, 2),
                        ratio(r.Joinkit, r.Limit) >= 0 && ratio(r.Joinkit, r.Limit) <= 2);
     if (r.Row == "scrolled" || r.Row == "insert")
-      goal(r.Row + ": within 20 B", Cell(r.Joinkit, 0) + " B", r.Joinkit >= 0 && r.Joinkit <= 20);
+      goal(r.Title + ": within 20 B", Cell(r.Joinkit, 0) + " B", r.Joinkit >= 0 && r.Joinkit <= 20);
   }
   const double heldMs = Median(PerRun(rowRuns("held", 0), "held", &Run::RowMs));
   goal("final screen of 15 held keys at 9,600 baud within 0.2 s", Cell(heldMs, 0, 0) + " ms", heldMs >= 0 && heldMs <= 200);
   const double keyMs = Median(Gather(runs[0][0], [](const Run& r) { return r.KeyMs; }));
   goal("key to output under 1 ms median", Cell(keyMs, 0, 2) + " ms", keyMs >= 0 && keyMs < 1);
 
+  if (frameCheck.Frames > 0)
+    std::printf("\nThe search against joinkit's frame writer (all its options on) on %d random frames: %ld bytes from\n"
+                "the writer, %ld from the limit; the writer sent fewer on %d frames%s%s.\n",
+                frameCheck.Frames, frameCheck.WriterBytes, frameCheck.LimitBytes, frameCheck.WriterBelow,
+                frameCheck.FirstProblem.empty() ? "" : "; first: ", frameCheck.FirstProblem.c_str());
+  std::vector<std::string> below;
+  for (size_t s = 0; s < suites.size(); ++s)
+    for (const Run& r : runs[s][0])
+      for (const std::string& b : r.Below) below.push_back(suites[s].Name + ", " + b);
+  std::sort(below.begin(), below.end());
+  below.erase(std::unique(below.begin(), below.end()), below.end());
+  if (!below.empty()) {
+    std::printf("\nSteps where joinkit sent fewer bytes than the limit (a trick the search misses):");
+    for (const std::string& b : below) std::printf(" %s;", b.c_str());
+    std::printf("\n");
+  }
   const std::string note = writer.TechniqueNote();
   if (!note.empty()) std::printf("\nnote: %s\n", note.c_str());
   for (size_t s = 0; s < suites.size(); ++s)
