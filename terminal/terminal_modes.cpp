@@ -65,7 +65,9 @@ std::string JoinPrivateModes(const std::string& s) {
     if (!joinable(seqs[i])) continue;
     for (size_t j = i; j-- > 0;) {
       if (joinable(seqs[j]) && seqs[j].back() == seqs[i].back()) {
-        seqs[j].insert(seqs[j].size() - 1, ";" + seqs[i].substr(3, seqs[i].size() - 4));
+        const std::string more = seqs[i].substr(3, seqs[i].size() - 4);
+        seqs[j].insert(seqs[j].size() - 1, 1, ';');
+        seqs[j].insert(seqs[j].size() - 1, more);
         seqs[i].clear();
         break;
       }

@@ -69,20 +69,24 @@ std::optional<std::string> SgrParameters(const std::string& s) {
 // terminfo gave it.
 std::string JoinSgr(const std::vector<std::string>& parts) {
   std::string out;
-  std::optional<std::string> open;  // parameters waiting for their 'm'
+  std::string open;  // parameters waiting for their 'm'
+  bool opened = false;
   auto close = [&] {
-    if (open) out += "\x1b[" + *open + "m";
-    open.reset();
+    if (opened) {
+      out.append("\x1b[").append(open).push_back('m');
+    }
+    open.clear();
+    opened = false;
   };
   for (const std::string& part : parts) {
     const auto params = SgrParameters(part);
     if (!params || params->empty()) {
       close();
       out += part;
-    } else if (open) {
-      *open += ";" + *params;
     } else {
-      open = params;
+      if (opened) open.push_back(';');
+      open += *params;
+      opened = true;
     }
   }
   close();
