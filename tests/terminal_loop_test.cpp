@@ -157,6 +157,34 @@ TEST(TerminalFrames, EachPauseShowsItsFrame) {
   EXPECT_GE(slicesWithDots, 6);
 }
 
+bool ScreenShows(const TerminalEmulator& screen, std::u32string_view text) {
+  for (const auto& row : screen.Cells) {
+    std::u32string line;
+    for (const auto& cell : row) line += cell.Glyph;
+    if (line.find(text) != std::u32string::npos) return true;
+  }
+  return false;
+}
+
+// The program ends without another wait after its last frame (the screen
+// cleared to grey): leaving the alternate screen would throw that frame
+// away, so only a terminal without one (the Linux console) gets it.
+TEST(TerminalFrames, TheLastFrameGoesOnlyWhereNoAlternateScreenDiscardsIt) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    Session s({.Term = term});
+    ASSERT_TRUE(s.Start());
+    s.Settle();
+    s.TypeAll({"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n"});
+    for (int i = 0; i < 50 && !ScreenShows(s.Screen(), U"Thank you for your interest"); ++i) s.Pty().Collect(100);
+    ASSERT_TRUE(ScreenShows(s.Screen(), U"Thank you for your interest"));
+    ASSERT_TRUE(s.Pty().Send("\r"));
+    EXPECT_EQ(s.Pty().Finish(3000), 0);
+    // The test terminal has no alternate screen: it shows what was drawn.
+    EXPECT_EQ(ScreenShows(s.Screen(), U"Thank you for your interest"), std::string_view(term) != "linux");
+  }
+}
+
 // 683 keys of six bytes are 4,098 bytes: more than one read of the tty
 // hands over, so one key is split between two reads.
 TEST(TerminalInput, KeysSplitBetweenReadsAllCount) {

@@ -13,7 +13,13 @@ BIN=$(readlink -f "$1")
 WORK=$(mktemp -d)
 cd "$WORK" || exit 1
 PIDS=()
-trap 'kill "${PIDS[@]}" 2>/dev/null; cd /; rm -rf "$WORK"' EXIT
+# script(1) outlives the xterm it runs in, and joinkit with it: they go first.
+cleanup() {
+  [ ${#PIDS[@]} -gt 1 ] && kill $(pgrep -P "${PIDS[1]}") 2>/dev/null
+  kill "${PIDS[@]}" 2>/dev/null
+  cd / && rm -rf "$WORK"
+}
+trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>display 2>xvfb.log &
 PIDS+=($!)
