@@ -9,6 +9,8 @@ source "$(dirname "$0")/lib.sh"
 command -v screen >/dev/null || { echo "FAIL: GNU screen is not installed (apt-get install screen)"; exit 1; }
 
 printf 'startup_message off\nvbell off\nterm screen-256color\n' > "$WORK/screenrc"
+# Sockets of a directory of our own: none of the system's, none left behind.
+mkdir -m 700 "$WORK/screens" && export SCREENDIR="$WORK/screens"
 
 # What the eye sees of each cell of an SGR capture, a line each: the glyph
 # with its colours and attributes, only the background of a blank. The
