@@ -223,20 +223,21 @@ struct TerminalConsole::State {
 
   void Draw() {
     FrameDue = false;
+    // The queries go with the first screen, ahead of it: its clear wipes out
+    // whatever a terminal that misreads one shows for it, and nothing waits
+    // for the answers. Not at the end, where they would only be waited for.
+    const bool asking = !QueriesSent && !Ending;
+    std::string out = asking ? IdentityQueries() : "";
     if (Fits()) {
       NoticeShown = false;
-      Send(Writer.Frame(Wanted.data(), Cursor));
+      out += Writer.Frame(Wanted.data(), Cursor);
     } else if (!NoticeShown) {
       Writer.Invalidate();
-      Send(Notice());
+      out += Notice();
       NoticeShown = true;
     }
-    // Asked once the first screen is out, so that it does not wait for them;
-    // not at the end, where the answers would only be waited for.
-    if (!QueriesSent && !Ending) {
-      Send(IdentityQueries());
-      QueriesSent = true;
-    }
+    Send(std::move(out));
+    if (asking) QueriesSent = true;
   }
 
   // The terminal may show anything now (resized, or back from a stop).

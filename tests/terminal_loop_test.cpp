@@ -311,7 +311,10 @@ bool RepeatsBeyondAscii(std::string_view bytes) {
   return false;
 }
 
-TEST(TerminalAnswers, QueriesFollowTheFirstFrameAndTheAnswersChooseTheFrames) {
+// The queries go just ahead of the first frame, whose clear wipes out what
+// a terminal that misreads one might show; the frame does not wait for the
+// answers.
+TEST(TerminalAnswers, QueriesComeWithTheFirstFrameAndTheAnswersChooseTheFrames) {
   for (bool answered : {false, true}) {
     SCOPED_TRACE(answered ? "answered as xterm" : "no answer");
     Session s;
@@ -320,7 +323,8 @@ TEST(TerminalAnswers, QueriesFollowTheFirstFrameAndTheAnswersChooseTheFrames) {
     const std::string first = s.Pty().Output();
     const size_t queries = first.find(kQueries);
     ASSERT_NE(queries, std::string::npos) << "no queries sent";
-    EXPECT_LT(first.find("Please Press"), queries) << "the first frame waited for the queries";
+    EXPECT_LT(queries, first.find(kClear)) << "the first frame's clear comes before the queries";
+    EXPECT_NE(first.find("Please Press"), std::string::npos) << "the first frame waited for the answers";
     if (answered) {
       ASSERT_TRUE(s.Pty().Send(kXtermAnswers));
       EXPECT_EQ(s.Pty().Collect(300).Bytes, "") << "the answers acted as keys";
