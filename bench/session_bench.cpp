@@ -695,9 +695,9 @@ int main(int argc, char** argv) {
   };
 
   const int w = 12;
-  std::printf("\nBytes sent to the terminal per step (80x25, TERM=xterm-256color, LANG=C.UTF-8; %d runs,\n"
+  std::printf("\nBytes sent to the terminal per step (80x25, TERM=xterm-256color, LANG=C.UTF-8; %d run%s,\n"
               "median and the range where runs differ; limit: the cheapest proven bytes for joinkit's change)\n\n",
-              options.Runs);
+              options.Runs, options.Runs == 1 ? "" : "s");
   std::printf("| %-50s | %*s | %*s | %*s | %*s | %*s |\n", "step", w, "joinkit", w, "dialog", w, "whiptail", w, "limit",
               w, "joinkit/limit");
   std::printf("|%s|%s:|%s:|%s:|%s:|%s:|\n", std::string(52, '-').c_str(), std::string(w + 1, '-').c_str(),
