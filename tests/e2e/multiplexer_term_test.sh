@@ -8,7 +8,9 @@
 source "$(dirname "$0")/lib.sh"
 command -v screen >/dev/null || { echo "FAIL: GNU screen is not installed (apt-get install screen)"; exit 1; }
 
-printf 'startup_message off\nvbell off\nterm screen-256color\n' > "$WORK/screenrc"
+# Without autodetach off, screen detaches when tmux goes and leaves the
+# program running.
+printf 'startup_message off\nvbell off\nautodetach off\nterm screen-256color\n' > "$WORK/screenrc"
 # Sockets of a directory of our own: none of the system's, none left behind.
 mkdir -m 700 "$WORK/screens" && export SCREENDIR="$WORK/screens"
 
