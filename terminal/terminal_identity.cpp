@@ -1,11 +1,9 @@
 #include "terminal/terminal_identity.h"
 
-#include <langinfo.h>
-#include <strings.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
+
+#include "terminal/input_charset.h"
 
 namespace {
 
@@ -94,36 +92,6 @@ const KnownTerminal& Identify(const TerminalIdentity& id, const Environment& env
   return kKnownTerminals[std::size(kKnownTerminals) - 1];
 }
 
-bool IsUtf8Name(const char* name) {
-  if (name == nullptr) return false;
-  const std::string text(name);
-  for (const char* spelling : {"UTF-8", "utf-8", "UTF8", "utf8"})
-    if (text.find(spelling) != std::string::npos) return true;
-  return false;
-}
-
-// Whether the user's locale takes UTF-8. The program itself stays in the C
-// locale; a locale named in the environment but not installed still counts
-// by its name.
-bool LocaleIsUtf8() {
-  const char* current = setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current ? current : "C";
-  bool utf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  } else {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
-      if (value == nullptr || *value == '\0') continue;
-      utf8 = IsUtf8Name(value);
-      break;
-    }
-  }
-  setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
-
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -153,7 +121,7 @@ void TerminalIdentity::Absorb(const TerminalReply& reply) {
 
 Environment EnvironmentHere() {
   Environment env;
-  env.Utf8 = LocaleIsUtf8();
+  env.Utf8 = IsUtf8Codeset(LocaleCodeset());
   env.Term = Variable("TERM");
   env.Tmux = std::getenv("TMUX") != nullptr;
   env.Screen = std::getenv("STY") != nullptr;
