@@ -28,6 +28,28 @@ struct FaultCase {
   std::function<void(const std::string& dir)> Check;
 };
 
+// A directory "run" inside a scratch one, both open to the unprivileged user
+// the runs drop to; a case may take rights away, and they come back before
+// the scratch directory is removed.
+class RunDirectory {
+ public:
+  RunDirectory() : path_(scratch_.Path() + "/run") {
+    fs::create_directory(path_);
+    chmod(scratch_.Path().c_str(), 0777);
+    chmod(path_.c_str(), 0777);
+  }
+  ~RunDirectory() { chmod(path_.c_str(), 0777); }
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
+
+  const std::string& Path() const { return path_; }
+  const std::string& Parent() const { return scratch_.Path(); }
+
+ private:
+  ScratchDirectory scratch_;
+  std::string path_;
+};
+
 std::vector<std::string> DriverArgs() {
   std::vector<std::string> args = {JOINKIT_HEADLESS};
   for (const auto& k : UntouchedRunKeys()) args.push_back(k);
@@ -69,21 +91,17 @@ TEST(FileFaults, EachFaultStopsWithItsCodeAndKeepsWhatWasWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ScratchDirectory scratch;
-    const std::string dir = scratch.Path() + "/run";
-    fs::create_directory(dir);
-    chmod(scratch.Path().c_str(), 0777);
-    chmod(dir.c_str(), 0777);
+    RunDirectory run;
+    const std::string& dir = run.Path();
     if (c.Arrange) c.Arrange(dir);
     std::vector<std::string> argv = c.Wrapper;
     if (!argv.empty() && argv[0] == "sh") argv.push_back(dir);
     for (const auto& a : DriverArgs()) argv.push_back(a);
-    const auto r = RunProcess(argv, {.WorkingDirectory = argv[0] == "sh" ? scratch.Path() : dir, .Unprivileged = true});
+    const auto r = RunProcess(argv, {.WorkingDirectory = argv[0] == "sh" ? run.Parent() : dir, .Unprivileged = true});
     EXPECT_EQ(r.Status, c.Status) << r.Err;
     EXPECT_EQ(r.Out, c.Report);
     EXPECT_EQ(r.Err, "");
     if (c.Check) c.Check(dir);
-    chmod(dir.c_str(), 0777);
   }
 }
 
@@ -138,11 +156,8 @@ TEST(FileFaults, AnUnwritablePlaceStopsBeforeTheAboutPageWithTheSameCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ScratchDirectory scratch;
-    const std::string dir = scratch.Path() + "/run";
-    fs::create_directory(dir);
-    chmod(scratch.Path().c_str(), 0777);
-    chmod(dir.c_str(), 0777);
+    RunDirectory run;
+    const std::string& dir = run.Path();
     if (c.Arrange) c.Arrange(dir);
     // A run that blocked for good would be ended by timeout (status 124).
     std::vector<std::string> argv = {"timeout", "20", JOINKIT_HEADLESS};
@@ -152,7 +167,6 @@ TEST(FileFaults, AnUnwritablePlaceStopsBeforeTheAboutPageWithTheSameCode) {
     EXPECT_EQ(r.Out, c.Report);
     EXPECT_EQ(r.Err, "") << "the run read a key before it stopped";
     if (c.Check) c.Check(dir);
-    chmod(dir.c_str(), 0777);
   }
   {
     SCOPED_TRACE("current directory removed");
