@@ -791,6 +791,10 @@ int main(int argc, char** argv) {
   }
   const double heldMs = Median(PerRun(rowRuns("held", 0), "held", &Run::RowMs));
   goal("final screen of 15 held keys at 9,600 baud within 0.2 s", Cell(heldMs, 0, 0) + " ms", heldMs >= 0 && heldMs <= 200);
+  const double escMs = Median(Gather(runs[suites.size() - 1][0], [](const Run& r) { return r.EscMs; }));
+  const double escDelay = std::atof(kEscDelay);
+  goal(std::string("Esc as ESCDELAY=") + kEscDelay + " sets it (within 5 ms)", Cell(escMs, 0, 1) + " ms",
+       escMs >= escDelay && escMs <= escDelay + 5);
   const double keyMs = Median(Gather(runs[0][0], [](const Run& r) { return r.KeyMs; }));
   goal("key to output under 1 ms median", Cell(keyMs, 0, 2) + " ms", keyMs >= 0 && keyMs < 1);
 
