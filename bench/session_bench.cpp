@@ -768,7 +768,7 @@ int main(int argc, char** argv) {
   line("exit status of the session", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return static_cast<double>(r.Status); }); });
 
   // The goals, each against its figure.
-  std::printf("\nGoals (steps list only where they miss)\n\n| %-70s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met",
+  std::printf("\nGoals (a step is listed only where it misses)\n\n| %-70s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met",
               std::string(72, '-').c_str(),
               std::string(15, '-').c_str(), std::string(6, '-').c_str());
   auto goal = [&](const std::string& what, const std::string& figure, bool met) {
