@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -398,6 +399,24 @@ struct Limits {
   bool ShowBytes = false;  // each step's bytes and its limit's, on standard error
 };
 
+// The largest resident size any process of the program's tree has had so
+// far. wait4's maximum would also count the benchmark's own pages, which the
+// child holds from the fork until it runs the program.
+double TreePeakKiB(pid_t root) {
+  double best = 0;
+  std::vector<pid_t> todo = {root};
+  while (!todo.empty()) {
+    const pid_t pid = todo.back();
+    todo.pop_back();
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) best = std::max(best, std::atof(line.c_str() + 6));
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; children >> child;) todo.push_back(child);
+  }
+  return best;
+}
+
 StepOutput Perform(PtySession& pty, const Step& step, const Settle& settle) {
   Settle s = settle;
   if (step.Key == "Esc") s.FirstByteCapMs = std::max(s.FirstByteCapMs, 2500);  // Esc-delay waits
@@ -482,6 +501,7 @@ Run RunSession(const Program& program, const Settle& settle, const Limits& limit
   };
   for (const Step& step : program.Steps) {
     const StepOutput out = Perform(pty, step, settle);
+    run.PeakKiB = std::max(run.PeakKiB, TreePeakKiB(pty.Pid()));
     if (step.What == Action::First) run.FirstOutputMs = out.FirstByteMs;
     run.TotalBytes += static_cast<double>(out.Bytes.size());
     account(step, out.Bytes);
@@ -507,7 +527,6 @@ Run RunSession(const Program& program, const Settle& settle, const Limits& limit
   const rusage& u = pty.Usage();
   run.CpuMs = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-  run.PeakKiB = static_cast<double>(u.ru_maxrss);
   if (run.StepsDone < program.Steps.size())
     run.Note = "ended after " + std::to_string(run.StepsDone) + " of " + std::to_string(program.Steps.size()) + " steps";
   return run;
@@ -759,7 +778,7 @@ int main(int argc, char** argv) {
     return Figure(PerRun(rowRuns("held", p), "held", &Run::RowMs), w, 0);
   });
   line("CPU time per session (ms)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.CpuMs; }, 1); });
-  line("peak memory, max RSS (KiB)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.PeakKiB; }); });
+  line("peak memory, largest resident size (KiB)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.PeakKiB; }); });
   line("idle CPU at the about page (% of a core)", [&](size_t p) { return Cell(idles[p].AboutPercent, w, 3); });
   line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Cell(idles[p].PromptPercent, w, 3); });
   line("bytes sent while idle", [&](size_t p) { return Cell(peer[p] ? idles[p].IdleBytes : -1, w); });
