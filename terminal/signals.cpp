@@ -101,32 +101,13 @@ void Unblock(int sig) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void OnInterrupt(int) {
+// SIGINT, SIGHUP (a hangup is the keyboard going away, as when an SSH
+// connection drops, and ends the program with the device read fault like any
+// other end of input), SIGWINCH and SIGCONT only leave their note.
+template <Note note>
+void OnNote(int) {
   const int savedErrno = errno;
-  NoteFlag(Note::Interrupt) = 1;
-  Wake();
-  errno = savedErrno;
-}
-
-// A hangup is the keyboard going away, as when an SSH connection drops: the
-// program stops with the device read fault like any other end of input.
-void OnHangup(int) {
-  const int savedErrno = errno;
-  NoteFlag(Note::HangUp) = 1;
-  Wake();
-  errno = savedErrno;
-}
-
-void OnResize(int) {
-  const int savedErrno = errno;
-  NoteFlag(Note::Resize) = 1;
-  Wake();
-  errno = savedErrno;
-}
-
-void OnContinue(int) {
-  const int savedErrno = errno;
-  NoteFlag(Note::Resume) = 1;
+  NoteFlag(note) = 1;
   Wake();
   errno = savedErrno;
 }
@@ -170,10 +151,10 @@ struct Handler {
 // Job control and resizing restart what they interrupt; SIGINT and SIGHUP
 // must end the program wherever it is, so they interrupt.
 constexpr Handler kNoteHandlers[] = {
-    {SIGINT, OnInterrupt, 0, true},
-    {SIGHUP, OnHangup, 0, true},
-    {SIGWINCH, OnResize, SA_RESTART, false},
-    {SIGCONT, OnContinue, SA_RESTART, false},
+    {SIGINT, OnNote<Note::Interrupt>, 0, true},
+    {SIGHUP, OnNote<Note::HangUp>, 0, true},
+    {SIGWINCH, OnNote<Note::Resize>, SA_RESTART, false},
+    {SIGCONT, OnNote<Note::Resume>, SA_RESTART, false},
     {SIGTSTP, OnSuspend, SA_RESTART, true},
 };
 
