@@ -454,6 +454,21 @@ TEST_F(FieldEditorTest, FieldDisplayNeverWritesPastTheLastCell) {
   }
 }
 
+// The exit brings back the text as it was, shorter than where the cursor
+// stood: the exit key is typed at the start of that text and its shift of
+// the rest stays inside the field.
+TEST_F(FieldEditorTest, APrintableExitKeyTypedIntoTheBroughtBackTextStaysInTheField) {
+  EditorSettings.ExitKeysOn = true;
+  EditorSettings.ExitKeys = " ";
+  FillScreenPattern();
+  const std::string before = ScreenBytes();
+  backend.AddKeys(ScriptKeys("?M<Space>"));
+  std::string text;
+  EditField(FieldColumn, FieldRow, text, 10);
+  EXPECT_EQ(text, " ");
+  EXPECT_EQ(ScreenDifferenceOutside(before, FieldColumn, FieldRow, 10), "");
+}
+
 TEST_F(FieldEditorTest, CtrlPInsertsTheColourCode) {
   RunAll({
       {.Start = "abc", .Script = "<Home><Ctrl-P><Enter><Enter>", .Text = "%070%abc", .Position = 6},

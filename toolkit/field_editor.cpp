@@ -108,6 +108,11 @@ void HandleExitKey(Edit& edit, uint8_t key) {
   s.ExitKey = static_cast<char>(key);
   edit.Done = true;
   ReplaceText(edit, s.KeepOnKeyExit ? CutAndTrim(Text(edit), edit.View.Width) : edit.Saved);
+  // A printable exit key is then typed into the text the edit ended with:
+  // the field and the cursor must show that text first, or the typing lands
+  // where the old cursor stood and shifts cells out past the field's end.
+  RedrawView(edit.View);
+  PlaceCursor(edit.View);
 }
 
 void HandleEsc(Edit& edit) {
