@@ -170,14 +170,16 @@ bool BlockInWrite(PtyChild& child) {
   PtySession& pty = child.Pty();
   pty.HoldOutput(true);
   const auto start = Clock::now();
-  for (int i = 0; Clock::now() - start < milliseconds(6000); ++i) {
+  for (int i = 0; Clock::now() - start < milliseconds(10000); ++i) {
     if (pty.BlockedWriting()) {
       // Still there a moment later: not just a write on its way through.
       std::this_thread::sleep_for(milliseconds(100));
       if (pty.BlockedWriting()) return true;
     }
     pty.Resize(i % 2 ? 80 : 81, 25);
-    std::this_thread::sleep_for(milliseconds(40));
+    // Longer than the quiet spell after which a resize is redrawn, so that
+    // every resize brings a whole frame, however the load spaces them.
+    std::this_thread::sleep_for(milliseconds(70));
   }
   return false;
 }
