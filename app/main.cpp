@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,43 +97,9 @@ int Finish() {
   return 1;
 }
 
-// The code point of the UTF-8 sequence at text[i], moving i past it; 0 for a
-// byte that starts no whole sequence (i moves one byte on).
-char32_t NextUtf8(const std::string& text, size_t& i) {
-  const auto lead = static_cast<uint8_t>(text[i++]);
-  const int length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || i + length - 1 > text.size()) return 0;
-  char32_t ch = lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    const auto next = static_cast<uint8_t>(text[i + k - 1]);
-    if ((next & 0xC0) != 0x80) return 0;
-    ch = (ch << 6) | (next & 0x3F);
-  }
-  i += length - 1;
-  return ch;
-}
-
 // The output file's name for the closing page: given in the locale's
 // character set, shown in code page 437, '?' where it has no character there.
-std::string ShownName(const std::string& path) {
-  const InputCharset charset = InputCharsetForLocale();
-  std::string shown;
-  for (size_t i = 0; i < path.size();) {
-    const auto byte = static_cast<uint8_t>(path[i]);
-    std::optional<uint8_t> code;
-    if (byte < 0x80) {
-      code = byte;
-      ++i;
-    } else if (charset.IsUtf8()) {
-      code = Cp437FromUnicode(NextUtf8(path, i));
-    } else {
-      code = charset.Cp437(byte);
-      ++i;
-    }
-    shown += static_cast<char>(code.value_or('?'));
-  }
-  return shown;
-}
+std::string ShownName(const std::string& path) { return InputCharsetForLocale().ToCp437(path, '?'); }
 
 int Stop(int status, const std::string& report) {
   if (!report.empty()) std::printf("%s\n", report.c_str());

@@ -2,6 +2,8 @@
 // glyphs, or typed characters into cell codes, goes through it.
 #include "terminal/cp437.h"
 
+#include <algorithm>
+
 #include <array>
 
 namespace {
@@ -127,4 +129,20 @@ void AppendUtf8(std::string& out, char32_t ch) {
     out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (ch & 0x3F));
   }
+}
+
+Utf8Sequence ReadUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0) return {};
+  char32_t ch = lead & (0x7F >> length);
+  for (size_t i = 1; i < std::min(length, bytes.size()); ++i) {
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    if ((c & 0xC0) != 0x80) return {};
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  if (bytes.size() < length) return {length, false, 0};
+  return {length, true, ch};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The glyph of a cell's character. Codes 1..31 and 127 show their PC symbols
 // (smileys, arrows, the house); code 0 shows as a blank.
@@ -23,6 +24,16 @@ char Cp437Ascii(uint8_t code);
 // What a terminal shows for a line-drawing name, as Unicode; 0 for a name
 // that is not in the set.
 char32_t LineDrawingGlyph(char name);
+
+// The UTF-8 sequence at the start of bytes. Length 0: the first byte starts
+// none (a stray or bad byte); Complete false: the sequence's lead and the
+// continuation bytes so far are right, the rest is still to come.
+struct Utf8Sequence {
+  size_t Length = 0;
+  bool Complete = false;
+  char32_t Ch = 0;
+};
+Utf8Sequence ReadUtf8(std::string_view bytes);
 
 // Appends the UTF-8 encoding of a code point.
 void AppendUtf8(std::string& out, char32_t ch);

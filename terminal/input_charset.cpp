@@ -91,3 +91,26 @@ std::string LocaleCodeset() {
 }
 
 InputCharset InputCharsetForLocale() { return InputCharset::ForCodeset(LocaleCodeset()); }
+
+std::string InputCharset::ToCp437(std::string_view text, char missing) const {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    std::optional<uint8_t> code;
+    size_t length = 1;
+    if (byte < 0x80) {
+      code = byte;
+    } else if (!single_) {
+      const Utf8Sequence sequence = ReadUtf8(text.substr(i));
+      if (sequence.Complete) {
+        code = Cp437FromUnicode(sequence.Ch);
+        length = sequence.Length;
+      }
+    } else {
+      code = Cp437(byte);
+    }
+    out += static_cast<char>(code.value_or(static_cast<uint8_t>(missing)));
+    i += length;
+  }
+  return out;
+}

@@ -26,6 +26,9 @@ class InputCharset {
   // For a single-byte set: the code page 437 code of a byte from 0x80 up,
   // nothing where the character has no code page 437 form.
   std::optional<uint8_t> Cp437(uint8_t byte) const;
+  // A whole text in this set (a file name, say) in code page 437, with
+  // `missing` for what has no code page 437 form or is not well formed.
+  std::string ToCp437(std::string_view text, char missing) const;
   // The codeset it was built for; empty for the default UTF-8.
   const std::string& Name() const { return name_; }
 

@@ -5,9 +5,7 @@
 #include "terminal/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,7 +14,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -131,8 +128,7 @@ struct TerminalConsole::State {
         Surroundings(EnvironmentHere()),
         Options(ChooseWriterOptions(Caps, TerminalIdentity{}, Surroundings)),
         Writer(Caps, columns, Options),
-        Decoder(BuildKeyTable(Caps), Caps.Has(Cap::PS) ? Caps.Get(Cap::PS) : "\x1b[200~",
-                Caps.Has(Cap::PE) ? Caps.Get(Cap::PE) : "\x1b[201~") {
+        Decoder(KeyDecoderFor(Caps)) {
     Decoder.SetEscDelay(EscDelayFromEnvironment(std::getenv("ESCDELAY")));
     Decoder.SetCharset(InputCharsetForLocale());
   }

@@ -338,6 +338,11 @@ std::vector<KeySequence> BuildKeyTable(const TerminalCaps& caps) {
   return table;
 }
 
+KeyDecoder KeyDecoderFor(const TerminalCaps& caps) {
+  return KeyDecoder(BuildKeyTable(caps), caps.Has(Cap::PS) ? caps.Get(Cap::PS) : kPasteStart,
+                    caps.Has(Cap::PE) ? caps.Get(Cap::PE) : kPasteEnd);
+}
+
 KeyDecoder::KeyDecoder(std::vector<KeySequence> table, std::string pasteStart, std::string pasteEnd)
     : table_(std::move(table)), pasteStart_(std::move(pasteStart)), pasteEnd_(std::move(pasteEnd)) {}
 
@@ -595,34 +600,13 @@ DecodeStep KeyDecoder::NextSingleByte(bool& consumedOnly) {
 }
 
 DecodeStep KeyDecoder::NextUtf8(bool& consumedOnly) {
-  const std::string_view buf = pending_;
-  const auto lead = static_cast<uint8_t>(buf[0]);
-  size_t length = 0;
-  char32_t ch = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    ch = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    ch = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    ch = lead & 0x07;
-  }
+  const Utf8Sequence sequence = ReadUtf8(pending_);
   consumedOnly = true;
-  if (length == 0) {
+  if (sequence.Length == 0) {
     pending_.erase(0, 1);
     return {};
   }
-  for (size_t i = 1; i < std::min(length, buf.size()); ++i) {
-    const auto c = static_cast<uint8_t>(buf[i]);
-    if ((c & 0xC0) != 0x80) {
-      pending_.erase(0, 1);
-      return {};
-    }
-    ch = (ch << 6) | (c & 0x3F);
-  }
-  if (buf.size() < length) {
+  if (!sequence.Complete) {
     if (Settled(escDelayMs_)) {
       pending_.erase(0, 1);
       return {};
@@ -630,8 +614,8 @@ DecodeStep KeyDecoder::NextUtf8(bool& consumedOnly) {
     consumedOnly = false;
     return WaitStep(escDelayMs_);
   }
-  pending_.erase(0, length);
-  const auto code = Cp437FromUnicode(ch);
+  pending_.erase(0, sequence.Length);
+  const auto code = Cp437FromUnicode(sequence.Ch);
   if (!code) return {};  // not in the character set: ignored
   consumedOnly = false;
   return KeyStep(Ord(*code));

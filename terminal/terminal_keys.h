@@ -51,10 +51,14 @@ struct DecodeStep {
   int WaitMs = 0;       // for Wait: call again after this much more quiet
 };
 
+// The marks around a bracketed paste where terminfo does not name them.
+inline constexpr const char* kPasteStart = "\x1b[200~";
+inline constexpr const char* kPasteEnd = "\x1b[201~";
+
 class KeyDecoder {
  public:
-  explicit KeyDecoder(std::vector<KeySequence> table, std::string pasteStart = "\x1b[200~",
-                      std::string pasteEnd = "\x1b[201~");
+  explicit KeyDecoder(std::vector<KeySequence> table, std::string pasteStart = kPasteStart,
+                      std::string pasteEnd = kPasteEnd);
 
   void Feed(std::string_view bytes) { pending_.append(bytes); }
   // The next key or terminal answer from the bytes fed so far; bytes that
@@ -131,3 +135,6 @@ class KeyDecoder {
 // The Linux console sends the same bytes for Left and Ctrl-Left; its shift
 // state (TIOCLINUX subcode 6) tells them apart.
 KeyEvent ApplyLinuxShiftState(KeyEvent key, int shiftState);
+
+// The decoder of a terminal: its key table and its paste marks.
+KeyDecoder KeyDecoderFor(const TerminalCaps& caps);

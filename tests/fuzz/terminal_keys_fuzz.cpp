@@ -45,8 +45,8 @@ const Terminal& TerminalFor(size_t index) {
     for (size_t i = 0; i < all.size(); ++i) {
       const std::optional<TerminalCaps> caps = LoadTerminalCaps(kTerms[i], fd);
       Require(caps.has_value());
-      all[i] = {BuildKeyTable(*caps), caps->Has(Cap::PS) ? caps->Get(Cap::PS) : "\x1b[200~",
-                caps->Has(Cap::PE) ? caps->Get(Cap::PE) : "\x1b[201~"};
+      all[i] = {BuildKeyTable(*caps), caps->Has(Cap::PS) ? caps->Get(Cap::PS) : kPasteStart,
+                caps->Has(Cap::PE) ? caps->Get(Cap::PE) : kPasteEnd};
     }
     close(fd);
     return all;
