@@ -4,7 +4,7 @@
 #include <random>
 
 #include "console/console.h"
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ FrameCheck CheckAgainstWriter(const TerminalCaps& caps, const LimitWriter& limit
   WriterOptions options;
   options.Repeat = WriterOptions::Repeats::Any;
   options.RepeatWraps = true;
-  ScreenWriter writer(caps, ScreenColumns, options);
+  FrameWriter writer(caps, ScreenColumns, options);
   TerminalEmulator screen(caps.BackColorErase);
   std::mt19937 rng(seed);
   std::array<ScreenCell, ScreenCellCount> cells;

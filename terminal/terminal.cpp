@@ -1,6 +1,6 @@
 // The terminal backend: raw mode and the alternate screen on the tty, keys
 // read with poll() and decoded from terminfo's strings, frames written by the
-// ScreenWriter. What signals do is in signals.cpp; the set-up here registers
+// frame writer. What signals do is in signals.cpp; the set-up here registers
 // the undo of each step as it succeeds, and Restore() runs them in reverse.
 #include "terminal/terminal.h"
 
@@ -29,7 +29,7 @@
 #include "terminal/terminal_identity.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ struct TerminalConsole::State {
   // What the surroundings tell before the terminal has answered.
   Environment Surroundings;
   WriterOptions Options;
-  ScreenWriter Writer;
+  FrameWriter Writer;
   KeyDecoder Decoder;
   termios Raw{};
   std::string Setup;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 #include "terminal/terminal_reply.h"
 
 // The start-up queries: XTVERSION, secondary attributes and the state of

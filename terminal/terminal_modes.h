@@ -6,7 +6,7 @@
 #include <string>
 
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 
 // The alternate screen, the keypad's application mode, bracketed paste and,
 // outside UTF-8, the line-drawing set made reachable.

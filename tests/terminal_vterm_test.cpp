@@ -15,7 +15,7 @@
 #include "support/terminal_caps_for.h"
 #include "support/terminal_emulator.h"
 #include "terminal/terminal_modes.h"
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 
 #ifdef JOINKIT_HAVE_VTERM
 #include <vterm.h>
@@ -150,7 +150,7 @@ class Pair {
  private:
   const TerminalCaps& caps_;
   WriterOptions options_;
-  ScreenWriter writer_;
+  FrameWriter writer_;
   Vterm vterm_;
   TerminalEmulator own_;
 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 
 class TerminalEmulator {
  public:

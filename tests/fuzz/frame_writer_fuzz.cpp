@@ -16,7 +16,7 @@
 
 #include "console/console.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 #include "tests/support/terminal_emulator.h"
 
 namespace {
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Decscusr = mode & 32;
   options.NoBackColorErase = mode & 64;
   const bool shapes = caps.Has(Cap::Ss) || options.Decscusr;
-  ScreenWriter writer(caps, ScreenColumns, options);
+  FrameWriter writer(caps, ScreenColumns, options);
   TerminalEmulator terminal(caps.BackColorErase && !options.NoBackColorErase, caps.Get(Cap::acsc));
   terminal.Feed(ExpandCap(caps.Get(Cap::enacs)));
 

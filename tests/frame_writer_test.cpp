@@ -1,7 +1,7 @@
 // The frame writer: what it sends must leave the terminal showing exactly the
 // cells, colours and cursor of the console, in as few bytes as the goals say.
 // A small emulator of the xterm family of sequences plays the terminal.
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ void ExpectShows(const TerminalEmulator& term, const Screen& screen, const Termi
 // single cells, cursor moves and shape changes. After every frame the
 // emulated terminal must show the whole screen, in UTF-8 and in the 7-bit
 // fallback of a locale that is not.
-TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
+TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
   using Repeats = WriterOptions::Repeats;
   const struct {
     const char* Term;
@@ -72,7 +72,7 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     options.RepeatWraps = options.Synchronized = options.Decscusr = c.Known;
     // screen under an xterm TERM: bce in terminfo, not in the terminal.
     options.NoBackColorErase = c.Repeat == Repeats::None && std::string(c.Term) == "xterm-256color";
-    ScreenWriter writer(caps, ScreenColumns, options);
+    FrameWriter writer(caps, ScreenColumns, options);
     TerminalEmulator emulator(caps.BackColorErase && !options.NoBackColorErase);
     emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
     Screen screen;
@@ -126,9 +126,9 @@ TEST(ScreenWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
   }
 }
 
-TEST(ScreenWriter, UnchangedFrameSendsNothing) {
+TEST(FrameWriter, UnchangedFrameSendsNothing) {
   const TerminalCaps caps = CapsFor("xterm-256color");
-  ScreenWriter writer(caps, ScreenColumns);
+  FrameWriter writer(caps, ScreenColumns);
   Screen screen;
   screen.Write(3, 4, "Personal Information", 0x1E);
   screen.Cursor = {10, 10, false, false};
@@ -139,10 +139,10 @@ TEST(ScreenWriter, UnchangedFrameSendsNothing) {
 // Typing into a field: the editor has drawn the field, the terminal's pen
 // is the field's after the first key, and each key afterwards costs a byte
 // or a few.
-TEST(ScreenWriter, EditingKeysCostNextToNothing) {
+TEST(FrameWriter, EditingKeysCostNextToNothing) {
   for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
     const TerminalCaps caps = CapsFor(term);
-    ScreenWriter writer(caps, ScreenColumns);
+    FrameWriter writer(caps, ScreenColumns);
     Screen screen;
     constexpr uint8_t kField = 0x1F;
     screen.Write(1, 1, std::string(80, '\xB0'), 0x17);
@@ -169,7 +169,7 @@ TEST(ScreenWriter, EditingKeysCostNextToNothing) {
 
 // Told that the terminal repeats only ASCII (tmux before 3.5 under an xterm
 // TERM) or nothing (screen), the writer spells the other runs out.
-TEST(ScreenWriter, RepeatsOnlyWhatTheTerminalRepeats) {
+TEST(FrameWriter, RepeatsOnlyWhatTheTerminalRepeats) {
   const TerminalCaps caps = CapsFor("xterm-256color");
   using Repeats = WriterOptions::Repeats;
   const struct {
@@ -179,7 +179,7 @@ TEST(ScreenWriter, RepeatsOnlyWhatTheTerminalRepeats) {
   } cases[] = {{Repeats::Any, '\xB0', true},  {Repeats::Any, '=', true},    {Repeats::Ascii, '\xB0', false},
                {Repeats::Ascii, '=', true},    {Repeats::None, '=', false}};
   for (const auto& c : cases) {
-    ScreenWriter writer(caps, ScreenColumns, {true, c.Repeat});
+    FrameWriter writer(caps, ScreenColumns, {true, c.Repeat});
     Screen screen;
     screen.Cursor = {1, 1, true, false};
     writer.Frame(screen.Cells, screen.Cursor);
@@ -189,9 +189,9 @@ TEST(ScreenWriter, RepeatsOnlyWhatTheTerminalRepeats) {
   }
 }
 
-TEST(ScreenWriter, LongRunsUseRepeatWhereTheTerminalHasIt) {
+TEST(FrameWriter, LongRunsUseRepeatWhereTheTerminalHasIt) {
   const TerminalCaps caps = CapsFor("xterm-256color");
-  ScreenWriter writer(caps, ScreenColumns);
+  FrameWriter writer(caps, ScreenColumns);
   Screen screen;
   screen.Cursor = {1, 1, true, false};
   writer.Frame(screen.Cells, screen.Cursor);
@@ -199,7 +199,7 @@ TEST(ScreenWriter, LongRunsUseRepeatWhereTheTerminalHasIt) {
   const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
   EXPECT_LT(bytes.size(), 30u) << bytes;
   TerminalEmulator emulator;
-  ScreenWriter fresh(caps, ScreenColumns);
+  FrameWriter fresh(caps, ScreenColumns);
   emulator.Feed(fresh.Frame(screen.Cells, screen.Cursor));
   ExpectShows(emulator, screen, caps, "fresh");
 }
@@ -207,7 +207,7 @@ TEST(ScreenWriter, LongRunsUseRepeatWhereTheTerminalHasIt) {
 // The big frames of the program, with their costs on a terminal that has
 // rep, ech and bce: a light-shade backdrop, a window cleared to blanks, a
 // shadow, a bar moving down a form. Each must also draw right.
-TEST(ScreenWriter, BigFramesCostFewBytes) {
+TEST(FrameWriter, BigFramesCostFewBytes) {
   const TerminalCaps caps = CapsFor("xterm-256color");
   auto backdrop = [](Screen& s) {
     for (int row = 2; row <= 24; ++row) s.Write(1, row, std::string(80, '\xB0'), 0x07);
@@ -236,7 +236,7 @@ TEST(ScreenWriter, BigFramesCostFewBytes) {
       {"bar down a row", [&](Screen& s) { window(s); bar(7)(s); }, bar(8), 2 * 16 + 24},
   };
   for (const auto& c : cases) {
-    ScreenWriter writer(caps, ScreenColumns);
+    FrameWriter writer(caps, ScreenColumns);
     TerminalEmulator emulator(caps.BackColorErase);
     Screen screen;
     screen.Cursor = {1, 1, true, false};
@@ -252,9 +252,9 @@ TEST(ScreenWriter, BigFramesCostFewBytes) {
 
 // Between frames the pen is never reset: going from one colour pair to
 // another sets only what differs, in one sequence.
-TEST(ScreenWriter, ColourChangesAreMinimal) {
+TEST(FrameWriter, ColourChangesAreMinimal) {
   const TerminalCaps caps = CapsFor("xterm-256color");
-  ScreenWriter writer(caps, ScreenColumns);
+  FrameWriter writer(caps, ScreenColumns);
   Screen screen;
   screen.Cursor = {1, 1, true, false};
   writer.Frame(screen.Cells, screen.Cursor);
@@ -270,7 +270,7 @@ TEST(ScreenWriter, ColourChangesAreMinimal) {
   }
 }
 
-TEST(ScreenWriter, CursorShapes) {
+TEST(FrameWriter, CursorShapes) {
   const struct {
     const char* Term;
     bool Hidden;
@@ -283,7 +283,7 @@ TEST(ScreenWriter, CursorShapes) {
   };
   for (const auto& c : cases) {
     const TerminalCaps caps = CapsFor(c.Term);
-    ScreenWriter writer(caps, ScreenColumns);
+    FrameWriter writer(caps, ScreenColumns);
     Screen screen;
     screen.Cursor = {5, 5, c.Hidden, c.Insert};
     const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
@@ -370,10 +370,10 @@ namespace {
 
 // Options learnt from the terminal's answers take effect on the next frame,
 // without redrawing what it shows already.
-TEST(ScreenWriter, OptionsChangeMidRun) {
+TEST(FrameWriter, OptionsChangeMidRun) {
   using Repeats = WriterOptions::Repeats;
   const TerminalCaps caps = CapsFor("rxvt-unicode-256color");
-  ScreenWriter writer(caps, ScreenColumns, {true, Repeats::Ascii});
+  FrameWriter writer(caps, ScreenColumns, {true, Repeats::Ascii});
   TerminalEmulator emulator(caps.BackColorErase, caps.Get(Cap::acsc));
   Screen screen;
   screen.Write(1, 1, std::string(80, '\xB0'), 0x07);
@@ -428,7 +428,7 @@ void Field(Screen& screen, const std::string& text) {
 // screen cleared for a new page, a repeat across the end of a row, tabs.
 // The terminal must show the frame cell by cell on every entry; on xterm's
 // the cost is bounded too.
-TEST(ScreenWriter, ShiftsClearsRepeatsAndTabs) {
+TEST(FrameWriter, ShiftsClearsRepeatsAndTabs) {
   const std::string text = "The quick brown fox jumps over the lazy dog and then some more words";
   const struct {
     const char* What;
@@ -483,7 +483,7 @@ TEST(ScreenWriter, ShiftsClearsRepeatsAndTabs) {
     for (const auto& c : cases) {
       WriterOptions options;
       options.RepeatWraps = true;
-      ScreenWriter writer(caps, ScreenColumns, options);
+      FrameWriter writer(caps, ScreenColumns, options);
       TerminalEmulator emulator(caps.BackColorErase, caps.Get(Cap::acsc));
       Screen screen;
       FormRow(screen);
@@ -515,7 +515,7 @@ namespace {
 // Repeats sent before the terminal turned out not to do them (screen under
 // an xterm TERM answers only after the first frame) are drawn over at once;
 // repeats it does do keep the screen.
-TEST(ScreenWriter, RepeatsTheTerminalDoesNotDoAreDrawnAgain) {
+TEST(FrameWriter, RepeatsTheTerminalDoesNotDoAreDrawnAgain) {
   using Repeats = WriterOptions::Repeats;
   const TerminalCaps caps = CapsFor("xterm-256color");
   const struct {
@@ -528,7 +528,7 @@ TEST(ScreenWriter, RepeatsTheTerminalDoesNotDoAreDrawnAgain) {
       {'=', Repeats::Ascii, Repeats::Any, false},
   };
   for (const auto& c : cases) {
-    ScreenWriter writer(caps, ScreenColumns, {true, c.Before});
+    FrameWriter writer(caps, ScreenColumns, {true, c.Before});
     TerminalEmulator emulator;
     Screen screen;
     screen.Write(1, 3, std::string(60, c.Glyph), 0x07);

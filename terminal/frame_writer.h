@@ -1,6 +1,7 @@
-// Turns the cell screen into terminal bytes: remembers what the terminal
-// shows, its pen and its cursor across frames, and sends only the changes by
-// the cheapest moves, erases and repeats the terminal offers.
+// The frame writer turns the cell screen into terminal bytes: it remembers
+// what the terminal shows, its pen and its cursor across frames, and sends
+// only the changes by the cheapest moves, erases and repeats the terminal
+// offers.
 #pragma once
 
 #include <array>
@@ -65,9 +66,9 @@ struct WriterOptions {
   bool NoBackColorErase = false;
 };
 
-class ScreenWriter {
+class FrameWriter {
  public:
-  ScreenWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options = {});
+  FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options = {});
 
   // The terminal's contents are unknown (start, resize, resume, notice): the
   // next frame clears it and draws everything.

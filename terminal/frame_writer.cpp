@@ -1,6 +1,6 @@
 // The frame writer. Every sequence comes from terminfo; the writer only
 // chooses among them by length.
-#include "terminal/terminal_output.h"
+#include "terminal/frame_writer.h"
 
 #include <memory>
 #include <optional>
@@ -159,7 +159,7 @@ TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
   return glyph;
 }
 
-ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
+FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
     : caps_(caps), mode_(ColorModeFor(caps)), terminalColumns_(terminalColumns) {
   for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
   unicode_ = !options.Unicode;  // so that the glyphs are made
@@ -167,7 +167,7 @@ ScreenWriter::ScreenWriter(const TerminalCaps& caps, int terminalColumns, Writer
   Invalidate();
 }
 
-bool ScreenWriter::SetOptions(const WriterOptions& options) {
+bool FrameWriter::SetOptions(const WriterOptions& options) {
   const bool wasClear = clearFirst_;
   const int wasShape = cursorShape_;
   if (options.Unicode != unicode_) {
@@ -205,7 +205,7 @@ bool ScreenWriter::SetOptions(const WriterOptions& options) {
   return (clearFirst_ && !wasClear) || cursorShape_ != wasShape;
 }
 
-void ScreenWriter::Invalidate() {
+void FrameWriter::Invalidate() {
   clearFirst_ = true;
   repeated_ = repeatedOther_ = repeatedAcross_ = false;
   penKnown_ = false;
@@ -217,13 +217,13 @@ void ScreenWriter::Invalidate() {
 }
 
 // Cells that look alike: a blank shows nothing but its background.
-bool ScreenWriter::Same(const Look& a, const Look& b) {
+bool FrameWriter::Same(const Look& a, const Look& b) {
   if (a.Shows != b.Shows) return false;
   if (IsBlank(a.Shows) && !a.Ink.Reverse && !b.Ink.Reverse) return a.Ink.Bg == b.Ink.Bg;
   return a.Ink == b.Ink;
 }
 
-void ScreenWriter::Save(Saved& into) const {
+void FrameWriter::Save(Saved& into) const {
   into.Shown = shown_;
   into.PenKnown = penKnown_;
   into.Ink = pen_;
@@ -234,7 +234,7 @@ void ScreenWriter::Save(Saved& into) const {
   into.Changes = changes_;
 }
 
-void ScreenWriter::Restore(const Saved& from) {
+void FrameWriter::Restore(const Saved& from) {
   shown_ = from.Shown;
   penKnown_ = from.PenKnown;
   pen_ = from.Ink;
@@ -245,7 +245,7 @@ void ScreenWriter::Restore(const Saved& from) {
   changes_ = from.Changes;
 }
 
-std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
+std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
   changes_ = 0;
   if (cursor.Hidden && cursorVisible_ != 0) {
@@ -288,7 +288,7 @@ std::string ScreenWriter::Frame(const ScreenCell* cells, const CursorView& curso
   return out;
 }
 
-void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
+void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   // Only the background matters to the clear; a known pen is changed no
   // more than that needs.
   if (!penKnown_ || pen_.Reverse || (!bce_ && pen_.Bg >= 0)) {
@@ -318,7 +318,7 @@ void ScreenWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   at_ = {1, 1};
 }
 
-std::string ScreenWriter::Body(const ScreenCell* cells, const CursorView& cursor) {
+std::string FrameWriter::Body(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
   const bool shifts = (caps_.Has(Cap::dch) || caps_.Has(Cap::dch1)) && (caps_.Has(Cap::ich) || caps_.Has(Cap::ich1));
   int index = 0;
@@ -338,7 +338,7 @@ std::string ScreenWriter::Body(const ScreenCell* cells, const CursorView& cursor
   return out;
 }
 
-int ScreenWriter::DrawRow(std::string& out, const ScreenCell* cells, int index) {
+int FrameWriter::DrawRow(std::string& out, const ScreenCell* cells, int index) {
   const int row = index / ScreenColumns + 1;
   const int rowEnd = row * ScreenColumns;
   while (index < rowEnd) {
@@ -356,7 +356,7 @@ int ScreenWriter::DrawRow(std::string& out, const ScreenCell* cells, int index) 
 // Text typed into the middle of a field moves the rest of it right; a
 // deletion moves it left; a scrolled view moves all of it. The part that
 // moved, From to To, is the same text shifted By cells.
-ScreenWriter::Shift ScreenWriter::FindShift(const ScreenCell* cells, int row) const {
+FrameWriter::Shift FrameWriter::FindShift(const ScreenCell* cells, int row) const {
   const int base = (row - 1) * ScreenColumns - 1;  // + column = index
   int from = 0, to = 0;
   for (int column = 1; column <= ScreenColumns; ++column) {
@@ -382,7 +382,7 @@ ScreenWriter::Shift ScreenWriter::FindShift(const ScreenCell* cells, int row) co
   return best;
 }
 
-void ScreenWriter::DeleteCells(std::string& out, int row, int column, int n) {
+void FrameWriter::DeleteCells(std::string& out, int row, int column, int n) {
   out += Move(at_, {row, column}, false);
   at_ = {row, column};
   Cheapest bytes;
@@ -397,7 +397,7 @@ void ScreenWriter::DeleteCells(std::string& out, int row, int column, int n) {
   ++changes_;
 }
 
-void ScreenWriter::InsertCells(std::string& out, int row, int column, int n) {
+void FrameWriter::InsertCells(std::string& out, int row, int column, int n) {
   out += Move(at_, {row, column}, false);
   at_ = {row, column};
   Cheapest bytes;
@@ -412,7 +412,7 @@ void ScreenWriter::InsertCells(std::string& out, int row, int column, int n) {
 
 // Inserted and deleted cells are blanks in the pen's background where the
 // terminal erases so; elsewhere their colour is not known.
-ScreenWriter::Look ScreenWriter::InsertedBlank() const {
+FrameWriter::Look FrameWriter::InsertedBlank() const {
   if (!bce_ || !penKnown_ || pen_.Reverse) return Look{};
   return Look{U' ', ' ', Pen{-1, pen_.Bg}};
 }
@@ -421,7 +421,7 @@ ScreenWriter::Look ScreenWriter::InsertedBlank() const {
 // cells pulled in at the right margin by the deletion are pushed out again
 // by the insertion. One of the two alone is cheaper where the rest of the
 // row can be drawn again for less.
-int ScreenWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int row, const CursorView& cursor) {
+int FrameWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int row, const CursorView& cursor) {
   const int rowStart = (row - 1) * ScreenColumns;
   const Shift shift = FindShift(cells, row);
   if (shift.By == 0) return DrawRow(out, cells, rowStart);
@@ -467,9 +467,9 @@ int ScreenWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int
   return bestNext;
 }
 
-std::string ScreenWriter::PenChange(const Pen& to) const { return PenChange(pen_, penKnown_, to); }
+std::string FrameWriter::PenChange(const Pen& to) const { return PenChange(pen_, penKnown_, to); }
 
-std::string ScreenWriter::PenChange(const Pen& from, bool known, const Pen& to) const {
+std::string FrameWriter::PenChange(const Pen& from, bool known, const Pen& to) const {
   if (known && from == to) return {};
   Pen now = from;
   std::vector<std::string> parts;
@@ -490,7 +490,7 @@ std::string ScreenWriter::PenChange(const Pen& from, bool known, const Pen& to) 
   return JoinSgr(parts);
 }
 
-void ScreenWriter::SetPen(std::string& out, const Pen& to) {
+void FrameWriter::SetPen(std::string& out, const Pen& to) {
   const std::string change = PenChange(to);
   // sgr0 may leave the line-drawing set as well (it does on xterm).
   if (!unicode_ && caps_.Has(Cap::sgr0) && change.find(ExpandCap(caps_.Get(Cap::sgr0))) != std::string::npos) lineSet_ = -1;
@@ -499,7 +499,7 @@ void ScreenWriter::SetPen(std::string& out, const Pen& to) {
   penKnown_ = true;
 }
 
-void ScreenWriter::SetLineSet(std::string& out, bool on) {
+void FrameWriter::SetLineSet(std::string& out, bool on) {
   if (unicode_ || lineSet_ == (on ? 1 : 0)) return;
   out += ExpandCap(caps_.Get(on ? Cap::smacs : Cap::rmacs));
   lineSet_ = on ? 1 : 0;
@@ -507,7 +507,7 @@ void ScreenWriter::SetLineSet(std::string& out, bool on) {
 
 // The pen for a blank: only the background shows, so the colour and
 // brightness already set stay.
-Pen ScreenWriter::BlankPen(const Pen& wanted) const {
+Pen FrameWriter::BlankPen(const Pen& wanted) const {
   if (!penKnown_ || wanted.Reverse || pen_.Reverse) return wanted;
   Pen pen = pen_;
   pen.Bg = wanted.Bg;
@@ -518,13 +518,13 @@ Pen ScreenWriter::BlankPen(const Pen& wanted) const {
 // default one elsewhere; either way it must be the wanted one. Some
 // terminals erase in the pen's background without saying so, hence the
 // pen is set first in both cases.
-bool ScreenWriter::CanErase(const Pen& wanted) const {
+bool FrameWriter::CanErase(const Pen& wanted) const {
   return !wanted.Reverse && (bce_ || wanted.Bg < 0) && (caps_.Has(Cap::ech) || caps_.Has(Cap::el));
 }
 
 // The bytes of the cells already shown from..to-1, written again with the
 // pen and set in force: a move that often costs a byte a cell.
-std::string ScreenWriter::Rewrite(int row, int from, int to) const {
+std::string FrameWriter::Rewrite(int row, int from, int to) const {
   if (!penKnown_ || from < 1 || to > ScreenColumns + 1) return {};
   std::string bytes;
   for (int column = from; column < to; ++column) {
@@ -538,7 +538,7 @@ std::string ScreenWriter::Rewrite(int row, int from, int to) const {
 }
 
 // Straight there: written over, stepped or jumped.
-std::string ScreenWriter::Step(int row, int from, int to) const {
+std::string FrameWriter::Step(int row, int from, int to) const {
   Cheapest best;
   const int n = to > from ? to - from : from - to;
   if (to > from) {
@@ -552,7 +552,7 @@ std::string ScreenWriter::Step(int row, int from, int to) const {
   return best.Best.value_or(std::string());
 }
 
-std::string ScreenWriter::Horizontal(int row, int from, int to) const {
+std::string FrameWriter::Horizontal(int row, int from, int to) const {
   Cheapest best;
   best.Offer(Step(row, from, to));
   best.Offer(ExpandCap(caps_.Get(Cap::hpa), to - 1));
@@ -586,7 +586,7 @@ std::string ScreenWriter::Horizontal(int row, int from, int to) const {
 
 // printing: a glyph is written right after the move, so a wrap still to
 // come takes the cursor to the next row by itself.
-std::string ScreenWriter::Move(Position from, Position to, bool printing) const {
+std::string FrameWriter::Move(Position from, Position to, bool printing) const {
   if (from.Pending) {
     if (printing && to.Column == 1 && to.Row == from.Row + 1) return {};
   } else if (from.Row == to.Row && from.Column == to.Column) {
@@ -633,7 +633,7 @@ std::string ScreenWriter::Move(Position from, Position to, bool printing) const 
 }
 
 // A glyph written length times: spelled out, or once and repeated.
-std::string ScreenWriter::RunBytes(const TerminalGlyph& glyph, int length) const {
+std::string FrameWriter::RunBytes(const TerminalGlyph& glyph, int length) const {
   const std::string spelled = Repeat(glyph.Bytes, length);
   if (length < 2 || repeat_ == WriterOptions::Repeats::None) return spelled;
   std::string repeated;
@@ -645,7 +645,7 @@ std::string ScreenWriter::RunBytes(const TerminalGlyph& glyph, int length) const
   return !repeated.empty() && repeated.size() < spelled.size() ? repeated : spelled;
 }
 
-int ScreenWriter::NextChanged(const ScreenCell* cells, int row, int after) const {
+int FrameWriter::NextChanged(const ScreenCell* cells, int row, int after) const {
   for (int column = after + 1; column <= ScreenColumns; ++column) {
     const int index = (row - 1) * ScreenColumns + (column - 1);
     if (!Same(LookOf(cells[index]), shown_[index])) return column;
@@ -653,7 +653,7 @@ int ScreenWriter::NextChanged(const ScreenCell* cells, int row, int after) const
   return 0;
 }
 
-void ScreenWriter::AfterWrite(int row, int next) {
+void FrameWriter::AfterWrite(int row, int next) {
   // Past the last column the cursor waits at the margin; with am and xenl
   // every terminal of the family agrees that the next glyph starts the next
   // row, and anything else is settled by an absolute move.
@@ -667,7 +667,7 @@ void ScreenWriter::AfterWrite(int row, int next) {
   }
 }
 
-void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, int column, int& next) {
+void FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, int column, int& next) {
   const int index = (row - 1) * ScreenColumns + (column - 1);
   const Look look = LookOf(cells[index]);
   // An 80-column terminal without the xenl delay scrolls when its last cell
@@ -772,14 +772,14 @@ void ScreenWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, i
   AfterWrite((next - 1) / ScreenColumns + 1, (next - 1) % ScreenColumns + 2);
 }
 
-bool ScreenWriter::Repeatable(const TerminalGlyph& glyph) const {
+bool FrameWriter::Repeatable(const TerminalGlyph& glyph) const {
   if (repeat_ == WriterOptions::Repeats::None) return false;
   if (glyph.Bytes.size() == 1) return true;
   return repeatAny_ && repeat_ == WriterOptions::Repeats::Any;
 }
 
 
-void ScreenWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
+void FrameWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
   if (cursor.Hidden) return;
   const Position target{cursor.Row, cursor.Column};
   out += Move(at_, target, false);
