@@ -112,19 +112,7 @@ int Stop(int status, const std::string& report) {
 void PrintUnsaved(const std::vector<std::string>& lines) {
   // The same choice as the frames: glyphs in a UTF-8 locale, else 7-bit.
   const bool utf8 = EnvironmentHere().Utf8;
-  for (const auto& line : lines) {
-    std::string text;
-    for (const char ch : line) {
-      const auto code = static_cast<uint8_t>(ch);
-      if (code >= 0x20 && code < 0x7F)
-        text += ch;
-      else if (utf8)
-        AppendUtf8(text, code == 0 ? U' ' : Cp437Glyph(code));
-      else
-        text += Cp437Ascii(code);
-    }
-    std::printf("%s\n", text.c_str());
-  }
+  for (const auto& line : lines) std::printf("%s\n", Cp437Text(line, utf8).c_str());
   std::fflush(stdout);
 }
 

@@ -82,6 +82,18 @@ char Cp437LineDrawing(uint8_t code) { return kLineDrawing[code]; }
 
 char Cp437Ascii(uint8_t code) { return kAscii[code]; }
 
+std::string Cp437Text(std::string_view codes, bool unicode) {
+  std::string text;
+  for (const char ch : codes) {
+    const auto code = static_cast<uint8_t>(ch);
+    if (unicode)
+      AppendUtf8(text, kGlyphs[code]);
+    else
+      text += kAscii[code];
+  }
+  return text;
+}
+
 char32_t LineDrawingGlyph(char name) {
   switch (name) {
     case '`': return U'◆';

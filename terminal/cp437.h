@@ -21,6 +21,9 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t ch);
 char Cp437LineDrawing(uint8_t code);
 // A printable ASCII character that looks most like the code.
 char Cp437Ascii(uint8_t code);
+// Code page 437 text in the terminal's character set: each code as the UTF-8
+// of its glyph where the terminal shows Unicode, else as its 7-bit stand-in.
+std::string Cp437Text(std::string_view codes, bool unicode);
 // What a terminal shows for a line-drawing name, as Unicode; 0 for a name
 // that is not in the set.
 char32_t LineDrawingGlyph(char name);

@@ -137,9 +137,10 @@ Pen PenFor(uint8_t attr, ColorMode mode) {
 
 TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
   TerminalGlyph glyph;
+  const char cell = static_cast<char>(code);
   if (unicode) {
     glyph.Shows = Cp437Glyph(code);
-    AppendUtf8(glyph.Bytes, glyph.Shows);
+    glyph.Bytes = Cp437Text({&cell, 1}, true);
     return glyph;
   }
   const char name = Cp437LineDrawing(code);
@@ -154,7 +155,7 @@ TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
       return glyph;
     }
   }
-  glyph.Bytes = std::string(1, Cp437Ascii(code));
+  glyph.Bytes = Cp437Text({&cell, 1}, false);
   glyph.Shows = static_cast<char32_t>(glyph.Bytes[0]);
   return glyph;
 }

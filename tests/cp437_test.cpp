@@ -73,6 +73,24 @@ TEST(AppendUtf8, EncodesEveryLength) {
   }
 }
 
+// Text for the terminal, as the frames and the rescue print give it.
+TEST(Cp437Text, GivesGlyphsOrStandInsAndLeavesAsciiAlone) {
+  const struct {
+    std::string Codes;
+    const char* Unicode;
+    const char* SevenBit;
+  } cases[] = {
+      {"Your Name    - %141%", "Your Name    - %141%", "Your Name    - %141%"},
+      {"M\x81ller \xC4\xB3", "M\xC3\xBCller \xE2\x94\x80\xE2\x94\x82", "Muller -|"},
+      {std::string("\0\x01\x7F", 3), " \xE2\x98\xBA\xE2\x8C\x82", " o^"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp437Text(c.Codes, true), c.Unicode) << c.Codes;
+    EXPECT_EQ(Cp437Text(c.Codes, false), c.SevenBit) << c.Codes;
+  }
+}
+
 }  // namespace
 
 namespace {
