@@ -76,10 +76,16 @@ Results CurrentResults() {
           s.AbortScan};
 }
 
+// The cursor's shape when the last key is read, when a row checks it.
+enum class Shape { Unchecked, Normal, Insert };
+
 struct EditCase {
   SettingsPatch With;
   std::string Start;
   int Width = 10;
+  // The field's origin in the full-screen window.
+  int Column = FieldColumn;
+  int Row = FieldRow;
   std::string Script;
   std::string Text;
   // The editor's position when the script's last key (the one that ends the
@@ -91,12 +97,14 @@ struct EditCase {
   std::string EditCells;
   int CursorColumn = 0;
   std::string FinalCells;
+  Shape CursorShape = Shape::Unchecked;
 };
 
 std::string Describe(const EditCase& c) {
   std::ostringstream out;
   out << "settings: " << c.With.Label << "; start '" << c.Start << "'; width " << c.Width << "; keys "
       << c.Script;
+  if (c.Column != FieldColumn || c.Row != FieldRow) out << "; origin " << c.Column << "," << c.Row;
   return out.str();
 }
 
@@ -122,17 +130,19 @@ class FieldEditorTest : public ::testing::Test {
     int position = 0;
     std::string cells;
     int cursorColumn = 0;
+    CursorType cursor{};
     const int cellsShown = static_cast<int>(c.EditCells.size());
     backend.OnKeyRead = [&](size_t index) {
       if (index + 1 != keys.size()) return;
       position = ActiveFieldView() ? ActiveFieldView()->Position : -1;
-      if (cellsShown) cells = RowText(FieldRow, FieldColumn, FieldColumn + cellsShown - 1);
+      if (cellsShown) cells = RowText(c.Row, c.Column, c.Column + cellsShown - 1);
       cursorColumn = Console.Window.Left + Console.CursorX - 1;
+      cursor = Console.Cursor;
     };
     std::string text = c.Start;
-    ConsoleGoto(FieldColumn, FieldRow);
+    ConsoleGoto(c.Column, c.Row);
     try {
-      EditField(FieldColumn, FieldRow, text, static_cast<uint8_t>(c.Width));
+      EditField(static_cast<uint8_t>(c.Column), static_cast<uint8_t>(c.Row), text, static_cast<uint8_t>(c.Width));
     } catch (const KeyScriptExhausted&) {
       ADD_FAILURE() << "the edit was still running when its script ended";
       return;
@@ -148,9 +158,12 @@ class FieldEditorTest : public ::testing::Test {
       EXPECT_EQ(cursorColumn, c.CursorColumn);
     }
     if (!c.FinalCells.empty()) {
-      const int last = FieldColumn + static_cast<int>(c.FinalCells.size()) - 1;
-      EXPECT_EQ(RowText(FieldRow, FieldColumn, last), c.FinalCells);
-      for (int col = FieldColumn; col <= last; ++col) EXPECT_EQ(AttrAt(col, FieldRow), ExitAttr) << col;
+      const int last = c.Column + static_cast<int>(c.FinalCells.size()) - 1;
+      EXPECT_EQ(RowText(c.Row, c.Column, last), c.FinalCells);
+      for (int col = c.Column; col <= last; ++col) EXPECT_EQ(AttrAt(col, c.Row), ExitAttr) << col;
+    }
+    if (c.CursorShape != Shape::Unchecked) {
+      EXPECT_EQ(CursorTypeInsert(cursor), c.CursorShape == Shape::Insert) << "the cursor's shape";
     }
   }
 
@@ -318,6 +331,15 @@ TEST_F(FieldEditorTest, ExitAndAbortKeys) {
       {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = ",", s.KeepOnKeyExit = true), .Start = "", .Width = 3,
        .Script = "ab<Space>,", .Text = "ab", .Position = 4, .Expected = {.ExitedByKey = true, .ExitKey = ','},
        .FinalCells = "ab "},
+      // Beyond the width, but a first key that clears the field puts the
+      // cursor back on its first cell, so the exit key is typed there.
+      {.With = SETTINGS(s.CursorAtEnd = true, s.ClearOnFirstKey = true, s.ExitKeysOn = true, s.ExitKeys = "x"),
+       .Start = "abc", .Width = 3, .Script = "x", .Text = "x", .Position = 4,
+       .Expected = {.ExitedByKey = true, .ExitKey = 'x'}, .FinalCells = "x  "},
+      {.With = SETTINGS(s.CursorAtEnd = true, s.ClearOnFirstKey = true, s.ExitKeysOn = true, s.ExitKeys = "x",
+                        s.KeepOnKeyExit = true),
+       .Start = "abc", .Width = 3, .Script = "x", .Text = "x", .Position = 4,
+       .Expected = {.ExitedByKey = true, .ExitKey = 'x'}, .FinalCells = "x  "},
       {.With = SETTINGS(s.ExitKeys = "\t"), .Start = "ab", .Script = "<Tab><Enter>",
        .Text = "ab", .Position = 1},
       {.Start = "abc", .Script = "<Up><Down><PgDn><Enter>", .Text = "abc", .Position = 1},
@@ -374,6 +396,12 @@ TEST_F(FieldEditorTest, ScrolledView) {
       {.With = SETTINGS(s.ViewWidth = 10, s.CursorAtEnd = true), .Start = "abcdefghijklmno", .Width = 30,
        .Script = "<Enter>", .Text = "abcdefghijklmno", .Position = 16, .EditCells = "ghijklmno" + Shades(1),
        .CursorColumn = FieldColumn + 9},
+      // Left out of the view writes only the text from the cursor on. Here the
+      // view's last cell is the screen's last: writing it would scroll the
+      // window once more, so that cell keeps the blank of the earlier scroll.
+      {.With = SETTINGS(s.ViewWidth = 2, s.CursorAtEnd = true, s.InsertMode = false), .Start = "35", .Width = 3,
+       .Column = 79, .Row = 25, .Script = "<Backspace><Left><Enter>", .Text = "3", .Position = 1,
+       .EditCells = "3 ", .CursorColumn = 79},
       // A view as wide as the field or wider does not scroll.
       {.With = SETTINGS(s.ViewWidth = 12), .Start = "", .Width = 5, .Script = "abcdefg<Enter>",
        .Text = "abcde", .Position = 6, .EditCells = "abcde" + Shades(7), .CursorColumn = FieldColumn + 5,
@@ -485,6 +513,12 @@ TEST_F(FieldEditorTest, CtrlPInsertsTheColourCode) {
       {.With = SETTINGS(s.ViewWidth = 10), .Start = "abcdefghi", .Width = 30,
        .Script = "<End><Ctrl-P><Enter><Enter>", .Text = "abcdefghi%070%", .Position = 15,
        .EditCells = "fghi%070%" + Shades(1), .CursorColumn = FieldColumn + 9},
+      // A hot-key handler that writes InsertMode does not change the edit's
+      // mode, so after the prompt the cursor still shows insert, and x inserts.
+      {.With = SETTINGS(s.HotKeysOn = true, s.HotKeys = "h",
+                        s.HotKeyHandler = [](char) { EditorSettings.InsertMode = false; }),
+       .Start = "ab", .Script = "h<Ctrl-P><Enter>x<Enter>", .Text = "%070%xab", .Position = 7,
+       .CursorShape = Shape::Insert},
       // Esc in the prompt is not an Esc of this edit.
       {.With = SETTINGS(s.ExitKeysOn = true, s.ExitKeys = "\t\b", s.KeepOnKeyExit = true), .Start = "abc",
        .Script = "<Ctrl-P><Esc><Tab>",

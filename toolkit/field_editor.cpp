@@ -20,7 +20,8 @@ struct Edit {
   bool FirstKey = true;
   bool Done = false;
   // The key that ended the edit was typed beyond the width: the text the
-  // exit brings back may be shorter, but the key is still not typed.
+  // exit brings back may be shorter, but the key is still not typed, unless
+  // a first key's clear has put the cursor back on the field's first cell.
   bool ExitKeyBeyondWidth = false;
   // Fixed for the whole edit, whatever a hot-key handler does to the settings.
   bool UpCase = false;
@@ -161,6 +162,7 @@ void HandleFirstKey(Edit& edit, uint8_t key) {
   if (!s.AllowedChars.empty() && !InSet(s.AllowedChars, key)) return;
   Text(edit).clear();
   edit.View.Position = 1;
+  edit.ExitKeyBeyondWidth = false;
   edit.View.ViewStart = 1;
   ShowStart(edit.View);
 }
@@ -246,6 +248,8 @@ void HandleCtrlP(Edit& edit) {
     sequence = colorSequenceSource();
   }
   SetCursorVisible(true);
+  // The edit's own mode: a hot-key handler may have written InsertMode, which
+  // does not change it, and the shape must not show a mode that is not on.
   ShowCursorShape(edit.Inserting);
   Console.CurrentAttr = EditAttr();
   if (!sequence.empty()) InsertColorCode(edit, sequence);

@@ -4,6 +4,7 @@
 // field's last cell, although colour codes can make a text longer than the field.
 #include "field_view.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -77,8 +78,11 @@ void PlaceCursor(FieldView& view) {
     return;
   }
   if (p < view.ViewStart) {
+    // The cells after the text's end show the empty-cell character already;
+    // writing them again could write the window's last cell and scroll it.
     view.ViewStart = p;
-    RedrawView(view);
+    GotoOrigin(view);
+    WritePositions(view, p, std::min(Length(view), LastShownPosition(view)));
     GotoOrigin(view);
     return;
   }
