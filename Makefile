@@ -16,8 +16,12 @@ all: build
 PREREQS = @for tool in cmake c++ make; do command -v $$tool >/dev/null 2>&1 || \
 	  { echo "joinkit: '$$tool' is missing; install it with: apt-get install g++ make cmake"; exit 1; }; done
 
-# Fails with the configure step's one line when test tools are missing.
-TEST_PREREQS = @if [ -f $(1)/missing-test-packages ]; then cat $(1)/missing-test-packages >&2; exit 1; fi
+# Fails with the configure step's one line when test tools are missing. A
+# build folder that had them missing is configured again first, so installing
+# what the line names is all it takes.
+TEST_PREREQS = @if [ -f $(1)/missing-test-packages ]; then \
+	  cmake -S . -B $(1) >/dev/null 2>&1 || cmake -S . -B $(1) >/dev/null; fi; \
+	if [ -f $(1)/missing-test-packages ]; then cat $(1)/missing-test-packages >&2; exit 1; fi
 
 $(BUILD)/Makefile:
 	$(PREREQS)

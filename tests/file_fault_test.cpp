@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -50,8 +51,41 @@ class RunDirectory {
   std::string path_;
 };
 
+// The runs drop to a user that may not reach the build folder (a checkout in
+// root's home folder, mode 700), so they start a copy of the driver kept in a
+// folder that every user can enter.
+class ReachableDriver {
+ public:
+  ReachableDriver() {
+    std::string dir = (fs::temp_directory_path() / "joinkit-driver-XXXXXX").string();
+    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = dir;
+    path_ = dir_ + "/joinkit_headless";
+    fs::copy_file(JOINKIT_HEADLESS, path_);
+    chmod(dir_.c_str(), 0755);
+    chmod(path_.c_str(), 0755);
+  }
+  ~ReachableDriver() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  ReachableDriver(const ReachableDriver&) = delete;
+  ReachableDriver& operator=(const ReachableDriver&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+const std::string& Driver() {
+  static const ReachableDriver driver;
+  return driver.Path();
+}
+
 std::vector<std::string> DriverArgs() {
-  std::vector<std::string> args = {JOINKIT_HEADLESS};
+  std::vector<std::string> args = {Driver()};
   for (const auto& k : UntouchedRunKeys()) args.push_back(k);
   return args;
 }
@@ -160,7 +194,7 @@ TEST(FileFaults, AnUnwritablePlaceStopsBeforeTheAboutPageWithTheSameCode) {
     const std::string& dir = run.Path();
     if (c.Arrange) c.Arrange(dir);
     // A run that blocked for good would be ended by timeout (status 124).
-    std::vector<std::string> argv = {"timeout", "20", JOINKIT_HEADLESS};
+    std::vector<std::string> argv = {"timeout", "20", Driver()};
     if (!c.Output.empty()) argv.push_back("--output=" + c.Output);
     const auto r = RunProcess(argv, {.WorkingDirectory = dir, .Unprivileged = true});
     EXPECT_EQ(r.Status, c.Status) << r.Err;
@@ -172,7 +206,7 @@ TEST(FileFaults, AnUnwritablePlaceStopsBeforeTheAboutPageWithTheSameCode) {
     SCOPED_TRACE("current directory removed");
     ScratchDirectory scratch;
     chmod(scratch.Path().c_str(), 0777);
-    const auto r = RunProcess({"sh", "-c", "mkdir run && cd run && rmdir ../run && exec \"$0\"", JOINKIT_HEADLESS},
+    const auto r = RunProcess({"sh", "-c", "mkdir run && cd run && rmdir ../run && exec \"$0\"", Driver()},
                               {.WorkingDirectory = scratch.Path(), .Unprivileged = true});
     EXPECT_EQ(r.Status, 3) << r.Err;
     EXPECT_EQ(r.Out, "Runtime error 003 at 0002:0011.\n");
@@ -241,7 +275,7 @@ TEST(FileFaults, ALinkPlantedByAnotherUserInASharedDirectoryIsRefused) {
     chmod(target.c_str(), 0666);
     fs::create_symlink(target, shared + "/TAVIX.APP");
     ASSERT_EQ(lchown((shared + "/TAVIX.APP").c_str(), c.LinkOwner, c.LinkOwner), 0);
-    const auto r = RunProcess(c.Followed ? DriverArgs() : std::vector<std::string>{JOINKIT_HEADLESS},
+    const auto r = RunProcess(c.Followed ? DriverArgs() : std::vector<std::string>{Driver()},
                               {.WorkingDirectory = shared, .Unprivileged = true});
     if (c.Followed) {
       EXPECT_EQ(r.Status, 0) << r.Out << r.Err;

@@ -4,8 +4,6 @@ page=$1
 fail() { echo "$1:"; echo "$2"; exit 1; }
 out=$(groff -ww -b -z -man -Tutf8 "$page" 2>&1) || fail "groff failed" "$out"
 [ -z "$out" ] || fail "groff warns" "$out"
-if command -v man >/dev/null 2>&1; then
-  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l "$page" 2>&1 >/dev/null) || fail "man failed" "$out"
-  [ -z "$out" ] || fail "man warns" "$out"
-fi
+out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l "$page" 2>&1 >/dev/null) || fail "man failed" "$out"
+[ -z "$out" ] || fail "man warns" "$out"
 exit 0
