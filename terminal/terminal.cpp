@@ -410,6 +410,7 @@ struct TerminalConsole::State {
         case DecodeStep::Kind::Wait:
           return inputWaiting ? 0 : step.WaitMs;
         case DecodeStep::Kind::Idle:
+        case DecodeStep::Kind::Consumed:  // never handed out
           return -1;
       }
     }

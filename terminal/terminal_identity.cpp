@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "terminal/input_charset.h"
+#include "terminal/sequence_lexer.h"
 
 namespace {
 
@@ -65,15 +66,13 @@ constexpr KnownTerminal kKnownTerminals[] = {
 
 // "tmux 3.3a" -> 303; "tmux next-3.5" -> 305; 0 when there is no number.
 int VersionNumber(const std::string& text, size_t from) {
-  size_t i = from;
-  while (i < text.size() && (text[i] < '0' || text[i] > '9')) ++i;
-  int major = 0, minor = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') major = std::min(major * 10 + (text[i++] - '0'), 9999);
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') minor = std::min(minor * 10 + (text[i++] - '0'), 99);
-  }
-  return major * 100 + minor;
+  const size_t at = text.find_first_of("0123456789", from);
+  if (at == std::string::npos) return 0;
+  const std::string_view rest = std::string_view(text).substr(at);
+  const Decimal major = ReadDecimal(rest, 9999);
+  const bool point = major.Digits < rest.size() && rest[major.Digits] == '.';
+  const int minor = point ? ReadDecimal(rest.substr(major.Digits + 1), 99).Value : 0;
+  return major.Value * 100 + minor;
 }
 
 const KnownTerminal& Identify(const TerminalIdentity& id, const Environment& env) {

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "terminal/cp437.h"
 #include "console/key_names.h"
+#include "terminal/cp437.h"
+#include "terminal/sequence_lexer.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr uint8_t kShiftF11 = 135;  // then F12
 constexpr uint8_t kCtrlF11 = 137;
 constexpr uint8_t kAltF11 = 139;
 constexpr uint8_t kAltBackspace = 14;
-constexpr uint8_t kCtrlAt = 3;  // Ctrl-@ arrives as NUL, which PC keyboards send as extended 3
+constexpr uint8_t kCtrlAt = 3;
+constexpr uint8_t kCtrlC = 3;  // Ctrl-Break on the PC, always  // Ctrl-@ arrives as NUL, which PC keyboards send as extended 3
 
 struct CapKey {
   Cap Name;
@@ -43,8 +45,8 @@ constexpr CapKey kCapKeys[] = {
     {Cap::knp, Ext(Scan::PgDn)},     {Cap::kcbt, Ext(Scan::ShiftTab)},    {Cap::kcbt2, Ext(Scan::ShiftTab)},
     {Cap::kLFT5, Ext(Scan::CtrlLeft)}, {Cap::kRIT5, Ext(Scan::CtrlRight)}, {Cap::kEND5, Ext(Scan::CtrlEnd)},
     {Cap::kHOM5, Ext(kCtrlHome)},    {Cap::ka1, Ext(Scan::Home)},         {Cap::ka3, Ext(Scan::PgUp)},
-    {Cap::kc1, Ext(Scan::End)},      {Cap::kc3, Ext(Scan::PgDn)},         {Cap::kbs, Ord(8)},
-    {Cap::kent, Ord(13)},            {Cap::kf1, Ext(Scan::F1)},           {Cap::kf2, Ext(Scan::F1 + 1)},
+    {Cap::kc1, Ext(Scan::End)},      {Cap::kc3, Ext(Scan::PgDn)},         {Cap::kbs, Ord(Key::Backspace)},
+    {Cap::kent, Ord(Key::Enter)},       {Cap::kf1, Ext(Scan::F1)},           {Cap::kf2, Ext(Scan::F1 + 1)},
     {Cap::kf3, Ext(Scan::F1 + 2)},   {Cap::kf4, Ext(Scan::F1 + 3)},       {Cap::kf5, Ext(Scan::F1 + 4)},
     {Cap::kf6, Ext(Scan::F1 + 5)},   {Cap::kf7, Ext(Scan::F1 + 6)},       {Cap::kf8, Ext(Scan::F1 + 7)},
     {Cap::kf9, Ext(Scan::F1 + 8)},   {Cap::kf10, Ext(Scan::F1 + 9)},      {Cap::kf11, Ext(Scan::F11)},
@@ -64,7 +66,7 @@ constexpr UsualKey kUsualKeys[] = {
     {"\x1b[4~", Ext(Scan::End)},       {"\x1b[8~", Ext(Scan::End)},
     {"\x1b[2~", Ext(Scan::Ins)},       {"\x1b[3~", Ext(Scan::Del)},
     {"\x1b[5~", Ext(Scan::PgUp)},      {"\x1b[6~", Ext(Scan::PgDn)},
-    {"\x1b[Z", Ext(Scan::ShiftTab)},   {"\x1bOM", Ord(13)},
+    {"\x1b[Z", Ext(Scan::ShiftTab)},   {"\x1bOM", Ord(Key::Enter)},
     {"\x1bOP", Ext(Scan::F1)},         {"\x1bOQ", Ext(Scan::F1 + 1)},
     {"\x1bOR", Ext(Scan::F1 + 2)},     {"\x1bOS", Ext(Scan::F1 + 3)},
     {"\x1b[[A", Ext(Scan::F1)},        {"\x1b[[B", Ext(Scan::F1 + 1)},
@@ -88,7 +90,7 @@ std::optional<KeyEvent> AltKey(uint8_t c) {
   if (c == '0') return Ext(129);
   if (c == '-') return Ext(130);
   if (c == '=') return Ext(131);
-  if (c == 127 || c == 8) return Ext(kAltBackspace);
+  if (c == 127 || c == Key::Backspace) return Ext(kAltBackspace);
   constexpr std::string_view kPunctuation = "[];'`\\,./";
   constexpr uint8_t kPunctuationScans[] = {26, 27, 39, 40, 41, 43, 51, 52, 53};
   const auto at = kPunctuation.find(static_cast<char>(c));
@@ -97,8 +99,8 @@ std::optional<KeyEvent> AltKey(uint8_t c) {
 }
 
 KeyEvent PlainKey(uint8_t c) {
-  if (c == 3) return {Kind::Break, 0};
-  if (c == 127) return Ord(8);
+  if (c == kCtrlC) return BreakKey();
+  if (c == 127) return Ord(Key::Backspace);
   if (c == 0) return Ext(kCtrlAt);
   return Ord(c);
 }
@@ -175,19 +177,6 @@ std::optional<KeyEvent> KeypadKey(char final) {
   return Ord(static_cast<uint8_t>(kChars[at]));
 }
 
-// Length of the CSI or SS3 sequence at the front, 0 while incomplete, npos
-// when it is no sequence. rxvt ends some keys with '$', so any byte from
-// 0x20 that is no parameter ends one.
-size_t SequenceLength(std::string_view s) {
-  for (size_t i = 2; i < s.size(); ++i) {
-    const auto c = static_cast<uint8_t>(s[i]);
-    if (c >= 0x30 && c <= 0x3F) continue;
-    if (c >= 0x20 && c <= 0x7E) return i + 1;
-    return std::string_view::npos;
-  }
-  return 0;
-}
-
 constexpr int kLargestParameter = 99999;
 // ESCDELAY beyond this is no delay anyone means.
 constexpr int kLongestEscDelayMs = 10000;
@@ -195,31 +184,16 @@ constexpr int kLongestEscDelayMs = 10000;
 // collecting it would let the pending bytes grow without end.
 constexpr size_t kLongestSequence = 64;
 
-// As SequenceLength reads them: parameter bytes go on, any other printable
-// byte ends the sequence.
-bool InSequence(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
-bool EndsSequence(uint8_t c) { return c >= 0x20 && c <= 0x7E && !InSequence(c); }
-
 // A sequence the table does not know, read the xterm way: parameters, with
 // the modifier (1 + shift 1, alt 2, ctrl 4) as the second one.
-std::optional<KeyEvent> GenericKey(std::string_view seq) {
-  const char intro = seq[1];
-  const char final = seq.back();
-  std::vector<int> params;
-  int value = -1;
-  for (char c : seq.substr(2, seq.size() - 3)) {
-    if (c >= '0' && c <= '9') {
-      // No key has a number this large, and reading on would overflow.
-      if (value > kLargestParameter / 10) return std::nullopt;
-      value = (value < 0 ? 0 : value * 10) + (c - '0');
-    } else if (c == ';') {
-      params.push_back(value < 0 ? 1 : value);
-      value = -1;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (value >= 0) params.push_back(value);
+std::optional<KeyEvent> GenericKey(const ControlSequence& seq) {
+  if (seq.Private != 0) return std::nullopt;
+  const std::optional<std::vector<int>> read = ReadParameters(seq.Params, 1, kLargestParameter + 1);
+  // No key has a number this large.
+  if (!read || std::any_of(read->begin(), read->end(), [](int p) { return p > kLargestParameter; }))
+    return std::nullopt;
+  const std::vector<int>& params = *read;
+  const char final = seq.Final;
   int mods = 0;
   if (params.size() >= 2) {
     mods = params[1] - 1;
@@ -227,7 +201,7 @@ std::optional<KeyEvent> GenericKey(std::string_view seq) {
     mods = params[0] - 1;  // old xterm and SS3 forms: ESC [ 5 D, ESC O 5 D
   }
   if (mods < 0) mods = 0;
-  if (intro == 'O') {
+  if (seq.Intro == Introducer::Ss3) {
     if (final >= 'a' && final <= 'd') return LetterKey(static_cast<char>(final - 'a' + 'A'), mods | kCtrl);
     if (auto key = LetterKey(final, mods)) return key;
     return KeypadKey(final);
@@ -243,19 +217,25 @@ std::optional<KeyEvent> GenericKey(std::string_view seq) {
   }
 }
 
-DecodeStep KeyStep(KeyEvent key) {
+DecodeStep StepOf(DecodeStep::Kind kind) {
   DecodeStep step;
-  step.What = DecodeStep::Kind::Key;
+  step.What = kind;
+  return step;
+}
+
+DecodeStep KeyStep(KeyEvent key) {
+  DecodeStep step = StepOf(DecodeStep::Kind::Key);
   step.Key = key;
   return step;
 }
 
 DecodeStep WaitStep(int ms) {
-  DecodeStep step;
-  step.What = DecodeStep::Kind::Wait;
+  DecodeStep step = StepOf(DecodeStep::Kind::Wait);
   step.WaitMs = ms;
   return step;
 }
+
+const DecodeStep kConsumed = StepOf(DecodeStep::Kind::Consumed);
 
 // The answers to the start-up queries open with these: XTVERSION's DCS,
 // the private CSI of DA1 and DECRPM, and DA2's. No key begins so.
@@ -263,46 +243,31 @@ constexpr std::string_view kReplyIntros[] = {"\x1bP>", "\x1b[?", "\x1b[>"};
 // An answer's text and numbers are kept up to this length, the rest of it
 // absorbed as it arrives.
 constexpr size_t kLongestReply = 256;
+// How an answer is lexed: its private marker is kept beside the rest.
+constexpr SequenceLexer::Rules kReplyRules{.Keep = kLongestReply + 1};
+// How a key's sequence is lexed: its introducer (two bytes) and parameters
+// together never longer than any key's.
+constexpr SequenceLexer::Rules kKeyRules{.Keep = kLongestSequence - 2, .IntermediateEnds = true};
 
-// The numbers of an answer; empty ones are 0. Nothing if there are bytes
-// that no number holds.
-std::optional<std::vector<int>> ReplyParams(std::string_view text) {
-  std::vector<int> params;
-  int value = 0;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      value = std::min(kLargestParameter, value * 10 + (c - '0'));
-    } else if (c == ';') {
-      params.push_back(value);
-      value = 0;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!text.empty()) params.push_back(value);
-  return params;
-}
-
-// The answer that a complete control sequence or DCS string makes; nothing
-// for one this program did not ask for. final is 0 for a DCS string.
-std::optional<TerminalReply> ReadReply(bool dcs, char intro, std::string_view body, char final) {
+// The answer that a complete sequence makes; nothing for one this program
+// did not ask for.
+std::optional<TerminalReply> ReadReply(const ControlSequence& seq) {
+  if (seq.Malformed) return std::nullopt;
   TerminalReply reply;
-  if (dcs) {
-    if (body.empty() || body[0] != '|') return std::nullopt;
+  if (seq.Intro == Introducer::Dcs) {
+    if (seq.Final != '|' || !seq.Params.empty() || !seq.Intermediates.empty()) return std::nullopt;
     reply.What = TerminalReply::Kind::Version;
-    reply.Text = std::string(body.substr(1));
+    reply.Text = seq.Text;
     return reply;
   }
-  std::string_view numbers = body;
-  if (intro == '?' && final == 'y' && !body.empty() && body.back() == '$') {
-    numbers.remove_suffix(1);
+  if (seq.Private == '?' && seq.Final == 'y' && seq.Intermediates == "$") {
     reply.What = TerminalReply::Kind::Mode;
-  } else if (final == 'c') {
-    reply.What = intro == '?' ? TerminalReply::Kind::PrimaryAttributes : TerminalReply::Kind::SecondaryAttributes;
+  } else if (seq.Final == 'c' && seq.Intermediates.empty()) {
+    reply.What = seq.Private == '?' ? TerminalReply::Kind::PrimaryAttributes : TerminalReply::Kind::SecondaryAttributes;
   } else {
     return std::nullopt;
   }
-  std::optional<std::vector<int>> params = ReplyParams(numbers);
+  std::optional<std::vector<int>> params = ReadParameters(seq.Params, 0, kLargestParameter);
   if (!params || (reply.What == TerminalReply::Kind::Mode && params->size() != 2)) return std::nullopt;
   reply.Params = std::move(*params);
   return reply;
@@ -315,14 +280,9 @@ bool ProperPrefix(std::string_view whole, std::string_view part) {
 }  // namespace
 
 int EscDelayFromEnvironment(const char* value) {
-  if (value == nullptr || *value == '\0') return kEscDelayMs;
-  int ms = 0;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return kEscDelayMs;
-    ms = ms * 10 + (*p - '0');
-    if (ms > kLongestEscDelayMs) return kEscDelayMs;
-  }
-  return ms;
+  if (value == nullptr) return kEscDelayMs;
+  const std::optional<int> ms = DecimalNumber(value, kLongestEscDelayMs + 1);
+  return ms && *ms <= kLongestEscDelayMs ? *ms : kEscDelayMs;
 }
 
 std::vector<KeySequence> BuildKeyTable(const TerminalCaps& caps) {
@@ -350,46 +310,48 @@ void KeyDecoder::SetEscDelay(int ms) { escDelayMs_ = std::clamp(ms, 0, kLongestE
 
 int KeyDecoder::SlowMs() const { return std::max(kSlowSequenceMs, escDelayMs_); }
 
+void KeyDecoder::Feed(std::string_view bytes) {
+  pending_.erase(0, at_);
+  at_ = 0;
+  pending_.append(bytes);
+}
+
+void KeyDecoder::Drop(size_t n) {
+  at_ = std::min(pending_.size(), at_ + n);
+  if (at_ < pending_.size()) return;
+  pending_.clear();
+  at_ = 0;
+}
+
 DecodeStep KeyDecoder::Next(int quietMs, bool inputWaiting) {
   quietMs_ = std::max(0, quietMs);
   inputWaiting_ = inputWaiting;
   for (;;) {
-    while (discarding_ && !pending_.empty()) {
-      const auto c = static_cast<uint8_t>(pending_[0]);
-      if (!InSequence(c)) {
-        discarding_ = false;
-        if (EndsSequence(c)) pending_.erase(0, 1);
-        break;
-      }
-      pending_.erase(0, 1);
-    }
     DecodeStep step;
-    if (reply_.Open) {
-      const std::optional<DecodeStep> replyStep = NextInReply();
-      if (!replyStep) continue;
-      step = *replyStep;
-    } else if (pending_.empty()) {
+    if (open_) {
+      step = NextInOpen();
+    } else if (Pending().empty()) {
       break;
     } else {
-      bool consumedOnly = false;
-      const auto c = static_cast<uint8_t>(pending_[0]);
+      const auto c = static_cast<uint8_t>(Pending()[0]);
       if (inPaste_) {
-        step = NextInPaste(consumedOnly);
+        step = NextInPaste();
       } else if (c == 0x1b) {
-        step = NextEscape(consumedOnly);
+        step = NextEscape();
       } else if (c < 0x80) {
-        pending_.erase(0, 1);
-        return KeyStep(PlainKey(c));
+        Drop(1);
+        step = KeyStep(PlainKey(c));
       } else {
-        step = NextHigh(consumedOnly);
+        step = NextHigh();
       }
-      if (consumedOnly) continue;
     }
+    if (step.What == DecodeStep::Kind::Consumed) continue;
+    if (step.What == DecodeStep::Kind::Idle) break;
     if (step.What == DecodeStep::Kind::Wait) step.WaitMs = std::max(1, step.WaitMs - quietMs_);
     return step;
   }
   // The rest of an over-long sequence that never came is no longer awaited.
-  if (Settled(SlowMs())) discarding_ = false;
+  if (open_ && !open_->Reply && Settled(SlowMs())) open_.reset();
   if (inPaste_) {
     const int pasteQuietMs = std::max(kPasteQuietMs, SlowMs());
     if (!Settled(pasteQuietMs)) return WaitStep(std::max(1, pasteQuietMs - quietMs_));
@@ -398,87 +360,73 @@ DecodeStep KeyDecoder::Next(int quietMs, bool inputWaiting) {
   return {};
 }
 
-// Drops the sequence at the front when its parameters run past any key's,
-// whether its end has arrived or not, so that split and whole reads agree.
-bool KeyDecoder::DropOverlongSequence() {
-  size_t end = 2;
-  while (end < pending_.size() && InSequence(static_cast<uint8_t>(pending_[end]))) ++end;
-  if (end <= kLongestSequence) return false;
-  // A final byte goes with the sequence; any other byte ends it and stays.
-  discarding_ = end == pending_.size();
-  if (!discarding_ && EndsSequence(static_cast<uint8_t>(pending_[end]))) ++end;
-  pending_.erase(0, end);
-  return true;
-}
-
 // Opens an answer of the terminal when its introducer is at the front.
 bool KeyDecoder::StartReply() {
-  const std::string_view buf = pending_;
+  const std::string_view buf = Pending();
   for (std::string_view intro : kReplyIntros) {
     if (buf.substr(0, intro.size()) != intro) continue;
-    reply_ = {};
-    reply_.Open = true;
-    reply_.Dcs = intro[1] == 'P';
-    reply_.Private = intro[2];
-    pending_.erase(0, intro.size());
+    // The lexer takes the private marker after the introducer.
+    open_.emplace(OpenSequence{SequenceLexer(*IntroducerAt(intro), kReplyRules), true});
+    Drop(2);
     return true;
   }
   return false;
 }
 
-// Takes in what has come of an open answer. Nothing when it was dropped, or
-// cut short by a byte no answer holds (that byte is then read afresh).
-std::optional<DecodeStep> KeyDecoder::NextInReply() {
-  auto close = [&]() -> std::optional<DecodeStep> {
-    reply_.Open = false;
-    return std::nullopt;
-  };
-  auto finish = [&](char final) -> std::optional<DecodeStep> {
-    const std::optional<TerminalReply> reply = ReadReply(reply_.Dcs, reply_.Private, reply_.Body, final);
-    reply_.Open = false;
-    if (!reply) return std::nullopt;
-    DecodeStep step;
-    step.What = DecodeStep::Kind::Reply;
-    step.Reply = *reply;
-    return step;
-  };
-  auto take = [&](char c) {
-    if (reply_.Body.size() < kLongestReply) reply_.Body += c;
-    pending_.erase(0, 1);
-  };
-  while (!pending_.empty()) {
-    const auto c = static_cast<uint8_t>(pending_[0]);
-    if (!reply_.Dcs) {
-      if (c >= 0x20 && c <= 0x3F) {  // parameters, then intermediates
-        take(static_cast<char>(c));
-        continue;
-      }
-      if (c >= 0x40 && c <= 0x7E) {
-        pending_.erase(0, 1);
-        return finish(static_cast<char>(c));
-      }
-      return close();
-    }
-    if (c == 0x1b) {
-      if (pending_.size() < 2) break;  // perhaps the string terminator
-      if (pending_[1] != '\\') return close();
-      pending_.erase(0, 2);
-      return finish(0);
-    }
-    if (c == 0x07) {
-      pending_.erase(0, 1);
-      return finish(0);
-    }
-    if (c < 0x20 || c == 0x7f) return close();
-    take(static_cast<char>(c));
+// Lexes on in an open sequence: an answer, which comes out as a reply when
+// it is one this program asked for, or the rest of an over-long key's,
+// dropped. A byte that cuts it short is then read afresh.
+DecodeStep KeyDecoder::NextInOpen() {
+  const SequenceLexer::Result lexed = open_->Lexer.Lex(Pending());
+  Drop(lexed.Used);
+  if (lexed.What == SequenceLexer::Status::More) {
+    if (!open_->Reply) return {};
+    if (!Settled(SlowMs())) return WaitStep(SlowMs());
+    Drop(Pending().size());  // at most the Esc of a terminator that never came
+    open_.reset();
+    return kConsumed;
   }
-  if (!Settled(SlowMs())) return WaitStep(SlowMs());
-  pending_.clear();  // at most the Esc of a terminator that never came
-  return close();
+  std::optional<TerminalReply> reply;
+  if (lexed.What == SequenceLexer::Status::Done && open_->Reply) reply = ReadReply(open_->Lexer.Sequence());
+  open_.reset();
+  if (!reply) return kConsumed;
+  DecodeStep step = StepOf(DecodeStep::Kind::Reply);
+  step.Reply = std::move(*reply);
+  return step;
 }
 
-DecodeStep KeyDecoder::NextEscape(bool& consumedOnly) {
-  const std::string_view buf = pending_;
+// A CSI or SS3 sequence the table does not hold in full at the front.
+DecodeStep KeyDecoder::NextKeySequence() {
+  const std::string_view buf = Pending();
+  SequenceLexer lexer(buf[1] == '[' ? Introducer::Csi : Introducer::Ss3, kKeyRules);
+  const SequenceLexer::Result lexed = lexer.Lex(buf.substr(2));
+  // Past any key's length it is dropped, whether its end has come or not,
+  // so that split and whole reads agree; the rest is dropped as it comes.
+  if (lexer.Sequence().Cut) {
+    Drop(2 + lexed.Used);
+    if (lexed.What == SequenceLexer::Status::More) open_.emplace(OpenSequence{std::move(lexer), false});
+    return kConsumed;
+  }
+  switch (lexed.What) {
+    case SequenceLexer::Status::More:
+      if (!Settled(SlowMs())) return WaitStep(SlowMs());
+      Drop(buf.size());  // the rest of it never came
+      return kConsumed;
+    case SequenceLexer::Status::Done: {
+      Drop(2 + lexed.Used);
+      const std::optional<KeyEvent> key = GenericKey(lexer.Sequence());
+      return key ? KeyStep(*key) : kConsumed;  // else a key this program has no use for
+    }
+    case SequenceLexer::Status::Broken:
+      break;
+  }
+  // A byte that no sequence holds: Alt-[ or Alt-O typed by hand, then it.
+  Drop(2);
+  return KeyStep(*AltKey(static_cast<uint8_t>(buf[1])));
+}
+
+DecodeStep KeyDecoder::NextEscape() {
+  const std::string_view buf = Pending();
   const KeySequence* best = nullptr;
   bool longerPossible = ProperPrefix(pasteStart_, buf);
   for (std::string_view intro : kReplyIntros) longerPossible = longerPossible || ProperPrefix(intro, buf);
@@ -494,130 +442,85 @@ DecodeStep KeyDecoder::NextEscape(bool& consumedOnly) {
   const int delay = buf.size() == 1 ? escDelayMs_ : SlowMs();
   if (longerPossible && !Settled(delay)) return WaitStep(delay);
   if (buf.substr(0, pasteStart_.size()) == pasteStart_) {
-    pending_.erase(0, pasteStart_.size());
+    Drop(pasteStart_.size());
     inPaste_ = true;
-    consumedOnly = true;
-    return {};
+    return kConsumed;
   }
-  if (StartReply()) {
-    consumedOnly = true;
-    return {};
-  }
+  if (StartReply()) return kConsumed;
   if (best) {
     const KeyEvent key = best->Key;
-    pending_.erase(0, best->Bytes.size());
+    Drop(best->Bytes.size());
     return KeyStep(key);
   }
   if (buf.size() == 1) {
-    pending_.erase(0, 1);
-    return KeyStep(Ord(27));
+    Drop(1);
+    return KeyStep(Ord(Key::Esc));
   }
   const auto second = static_cast<uint8_t>(buf[1]);
-  if ((second == '[' || second == 'O') && buf.size() > 2) {
-    if (DropOverlongSequence()) {
-      consumedOnly = true;
-      return {};
-    }
-    const size_t length = SequenceLength(buf);
-    if (length == 0 && !Settled(SlowMs())) return WaitStep(SlowMs());
-    consumedOnly = true;
-    if (length == 0) {
-      pending_.clear();  // the rest of it never came
-      return {};
-    }
-    if (length != std::string_view::npos) {
-      const auto key = GenericKey(buf.substr(0, length));
-      pending_.erase(0, length);
-      if (key) {
-        consumedOnly = false;
-        return KeyStep(*key);
-      }
-      return {};  // a key this program has no use for
-    }
-    // A byte that no sequence holds: Alt-[ or Alt-O typed by hand, then it.
-    consumedOnly = false;
-  }
+  if ((second == '[' || second == 'O') && buf.size() > 2) return NextKeySequence();
   if (second == 0x1b) {
-    pending_.erase(0, 1);
-    return KeyStep(Ord(27));
+    Drop(1);
+    return KeyStep(Ord(Key::Esc));
   }
   if (second >= 0x80) {
-    pending_.erase(0, 1);  // Alt with a non-ASCII character: keep the character
-    consumedOnly = true;
-    return {};
+    Drop(1);  // Alt with a non-ASCII character: keep the character
+    return kConsumed;
   }
-  pending_.erase(0, 2);
+  Drop(2);
   if (auto key = AltKey(second)) return KeyStep(*key);
-  consumedOnly = true;
-  return {};
+  return kConsumed;
 }
 
-DecodeStep KeyDecoder::NextInPaste(bool& consumedOnly) {
-  const std::string_view buf = pending_;
-  consumedOnly = true;
+DecodeStep KeyDecoder::NextInPaste() {
+  const std::string_view buf = Pending();
   const auto c = static_cast<uint8_t>(buf[0]);
   if (c == 0x1b) {
     if (buf.substr(0, pasteEnd_.size()) == pasteEnd_) {
-      pending_.erase(0, pasteEnd_.size());
+      Drop(pasteEnd_.size());
       inPaste_ = false;
-      return {};
+      return kConsumed;
     }
-    if (StartReply()) return {};
+    if (StartReply()) return kConsumed;
     bool partial = ProperPrefix(pasteEnd_, buf);
     for (std::string_view intro : kReplyIntros) partial = partial || ProperPrefix(intro, buf);
     if (partial) {
-      if (!Settled(SlowMs())) {
-        consumedOnly = false;
-        return WaitStep(SlowMs());
-      }
-      pending_.clear();  // a paste end cut short: dropped, never typed
-      return {};
+      if (!Settled(SlowMs())) return WaitStep(SlowMs());
+      Drop(buf.size());  // a paste end cut short: dropped, never typed
+      return kConsumed;
     }
   }
-  if (c >= 0x80) return NextHigh(consumedOnly);
-  pending_.erase(0, 1);
+  if (c >= 0x80) return NextHigh();
+  Drop(1);
   // Ctrl-C still stops the program; pasted line ends, tabs and escapes
   // would act as keys, so only text goes in.
-  if (c == 3) {
-    consumedOnly = false;
-    return KeyStep(PlainKey(c));
-  }
-  if (c < 0x20 || c == 0x7f) return {};
-  consumedOnly = false;
+  if (c == kCtrlC) return KeyStep(BreakKey());
+  if (c < 0x20 || c == 0x7f) return kConsumed;
   return KeyStep(Ord(c));
 }
 
-DecodeStep KeyDecoder::NextHigh(bool& consumedOnly) {
-  return charset_.IsUtf8() ? NextUtf8(consumedOnly) : NextSingleByte(consumedOnly);
-}
+DecodeStep KeyDecoder::NextHigh() { return charset_.IsUtf8() ? NextUtf8() : NextSingleByte(); }
 
-DecodeStep KeyDecoder::NextSingleByte(bool& consumedOnly) {
-  const auto code = charset_.Cp437(static_cast<uint8_t>(pending_[0]));
-  pending_.erase(0, 1);
-  consumedOnly = !code;
-  if (!code) return {};  // not in the character set: ignored
+DecodeStep KeyDecoder::NextSingleByte() {
+  const auto code = charset_.Cp437(static_cast<uint8_t>(Pending()[0]));
+  Drop(1);
+  if (!code) return kConsumed;  // not in the character set: ignored
   return KeyStep(Ord(*code));
 }
 
-DecodeStep KeyDecoder::NextUtf8(bool& consumedOnly) {
-  const Utf8Sequence sequence = ReadUtf8(pending_);
-  consumedOnly = true;
+DecodeStep KeyDecoder::NextUtf8() {
+  const Utf8Sequence sequence = ReadUtf8(Pending());
   if (sequence.Length == 0) {
-    pending_.erase(0, 1);
-    return {};
+    Drop(1);
+    return kConsumed;
   }
   if (!sequence.Complete) {
-    if (Settled(escDelayMs_)) {
-      pending_.erase(0, 1);
-      return {};
-    }
-    consumedOnly = false;
-    return WaitStep(escDelayMs_);
+    if (!Settled(escDelayMs_)) return WaitStep(escDelayMs_);
+    Drop(1);
+    return kConsumed;
   }
-  pending_.erase(0, sequence.Length);
+  Drop(sequence.Length);
   const auto code = Cp437FromUnicode(sequence.Ch);
-  if (!code) return {};  // not in the character set: ignored
-  consumedOnly = false;
+  if (!code) return kConsumed;  // not in the character set: ignored
   return KeyStep(Ord(*code));
 }
 

@@ -10,6 +10,7 @@
 
 #include "console/backend.h"
 #include "terminal/input_charset.h"
+#include "terminal/sequence_lexer.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_reply.h"
 
@@ -42,8 +43,11 @@ struct DecodeStep {
   enum class Kind {
     Key,    // a key was typed
     Reply,  // the terminal answered a query
-    Wait,   // the front bytes may be the start of a longer sequence
+    Wait,   // need more: the front bytes may be the start of a longer sequence
     Idle,   // nothing left to decode
+    // Bytes were taken that make nothing to hand out (dropped, or the start
+    // of a paste or an answer); the decoder goes on, Next never returns it.
+    Consumed,
   };
   Kind What = Kind::Idle;
   KeyEvent Key;         // for Key
@@ -60,7 +64,7 @@ class KeyDecoder {
   explicit KeyDecoder(std::vector<KeySequence> table, std::string pasteStart = kPasteStart,
                       std::string pasteEnd = kPasteEnd);
 
-  void Feed(std::string_view bytes) { pending_.append(bytes); }
+  void Feed(std::string_view bytes);
   // The next key or terminal answer from the bytes fed so far; bytes that
   // make neither are dropped on the way. Call it until it says Wait or Idle.
   //
@@ -89,7 +93,7 @@ class KeyDecoder {
   DecodeStep Next(int quietMs, bool inputWaiting = false);
   bool InPaste() const { return inPaste_; }
   // Bytes not decoded yet, or an answer of the terminal still open.
-  bool HasPending() const { return !pending_.empty() || reply_.Open; }
+  bool HasPending() const { return !Pending().empty() || (open_ && open_->Reply); }
 
   // The wait of a lone Esc, in milliseconds (kEscDelayMs unless set; see
   // EscDelayFromEnvironment).
@@ -99,33 +103,35 @@ class KeyDecoder {
   void SetCharset(InputCharset charset) { charset_ = std::move(charset); }
 
  private:
-  DecodeStep NextEscape(bool& consumedOnly);
-  DecodeStep NextInPaste(bool& consumedOnly);
-  DecodeStep NextUtf8(bool& consumedOnly);
-  DecodeStep NextSingleByte(bool& consumedOnly);
-  DecodeStep NextHigh(bool& consumedOnly);
-  std::optional<DecodeStep> NextInReply();
+  DecodeStep NextInOpen();
+  DecodeStep NextEscape();
+  DecodeStep NextKeySequence();
+  DecodeStep NextInPaste();
+  DecodeStep NextUtf8();
+  DecodeStep NextSingleByte();
+  DecodeStep NextHigh();
   bool StartReply();
-  bool DropOverlongSequence();
+  // The bytes fed and not decoded yet, and their dropping from the front.
+  std::string_view Pending() const { return std::string_view(pending_).substr(at_); }
+  void Drop(size_t n);
   // Whether a wait of delayMs for more input is over (see Next).
   bool Settled(int delayMs) const { return !inputWaiting_ && quietMs_ >= delayMs; }
   int SlowMs() const;
 
-  struct OpenReply {
-    bool Open = false;
-    bool Dcs = false;  // DCS string, else a control sequence
-    char Private = 0;  // '?' or '>' after CSI
-    std::string Body;
+  // A sequence lexed as it arrives: an answer of the terminal (Reply), or
+  // the rest of a key's sequence too long for any key, dropped.
+  struct OpenSequence {
+    SequenceLexer Lexer;
+    bool Reply = false;
   };
 
   std::vector<KeySequence> table_;
   std::string pasteStart_;
   std::string pasteEnd_;
   std::string pending_;
+  size_t at_ = 0;  // of pending_, decoded already
   bool inPaste_ = false;
-  // The rest of an over-long sequence is dropped as it arrives.
-  bool discarding_ = false;
-  OpenReply reply_;
+  std::optional<OpenSequence> open_;
   int escDelayMs_ = kEscDelayMs;
   int quietMs_ = 0;  // of the current Next
   bool inputWaiting_ = false;
