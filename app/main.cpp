@@ -15,6 +15,7 @@
 #include "terminal/input_charset.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_identity.h"
+#include "terminal/terminal_report.h"
 #include "app/version.h"
 
 namespace {
@@ -31,6 +32,9 @@ constexpr const char* kUsage =
     "terminal of at least 80x25, and write it to TAVIX.APP in the current directory.\n"
     "\n"
     "  -o, --output=FILE  write the application to FILE instead of TAVIX.APP\n"
+    "      --terminal-report\n"
+    "                     ask the terminal which one it is, print what joinkit\n"
+    "                     makes of its answers and exit\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -44,6 +48,7 @@ struct CommandLine {
   std::string OutputPath = ApplicationFileName;
   bool Help = false;
   bool Version = false;
+  bool TerminalReport = false;
   std::string Error;  // why the command line cannot be run
 };
 
@@ -52,6 +57,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
+      {"terminal-report", no_argument, nullptr, 'T'},
       {nullptr, 0, nullptr, 0},
   };
   CommandLine line;
@@ -67,6 +73,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case 'V':
         line.Version = true;
         return line;
+      case 'T':
+        line.TerminalReport = true;
+        break;
       case 'o':
         line.OutputPath = optarg;
         if (line.OutputPath.empty()) line.Error = "the output file name is empty";
@@ -131,6 +140,10 @@ int main(int argc, char** argv) {
   if (line.Version) {
     std::printf("joinkit %s\nFills in an application to join the Tavix network.\n", JoinkitVersion);
     return Finish();
+  }
+  if (line.TerminalReport) {
+    const int status = RunTerminalReport(stdout);
+    return status == 0 ? Finish() : status;
   }
 
   // A file-size limit must surface as a write error, not kill the run.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "terminal/input_charset.h"
 #include "terminal/sequence_lexer.h"
@@ -9,60 +10,6 @@
 namespace {
 
 using Repeats = WriterOptions::Repeats;
-
-// DA2 reports a terminal-type number first; these are the ones that name a
-// program rather than a DEC model.
-constexpr int kDa2Tmux = 84;    // 'T'
-constexpr int kDa2Screen = 83;  // 'S'
-constexpr int kDa2Rxvt = 85;    // 'U', rxvt-unicode
-
-constexpr int kSyncMode = 2026;
-
-// Every choice the answers make, with the answer that selects it. A terminal
-// is known by the first row that matches; anything else keeps the
-// conservative set (the last row).
-//
-// Repeat: whether REP may repeat any glyph, only an ASCII one (what ncurses
-//   assumes), or nothing. Some terminals that accept REP repeat only what
-//   they stored as a one-byte character.
-// Wraps: whether REP goes on into the next row past the last column, as
-//   printing does (tmux 3.3 stops at the margin).
-// Decscusr: whether the terminal obeys CSI Ps SP q for the cursor shape
-//   where its terminfo entry has no Ss.
-// Bce: whether erasing paints the pen's background where terminfo says so
-//   (screen erases in the default background unless its bce option is on).
-// Synchronized output is not in the table: it follows the terminal's own
-//   report of mode 2026 (DECRPM state 1 set or 2 reset), whoever it is.
-struct KnownTerminal {
-  const char* Name;
-  const char* VersionPrefix;  // XTVERSION starts with this; nullptr: not asked
-  int MinVersion;             // ...with at least this version (major * 100 + minor); 0: any
-  int Secondary;              // or DA2 first parameter; -1: not asked
-  bool (*FromEnvironment)(const Environment&);  // or, without any answer, this
-  Repeats Repeat;
-  bool Wraps;
-  bool Decscusr;
-  bool Bce;
-};
-
-bool InTmux(const Environment& env) { return env.Tmux || env.TermProgram == "tmux"; }
-bool InScreen(const Environment& env) { return env.Screen; }
-
-constexpr KnownTerminal kKnownTerminals[] = {
-    // name           XTVERSION     min  DA2         environment REP             wraps  DECSCUSR bce
-    {"xterm",         "XTerm(",     0,   -1,         nullptr,    Repeats::Any,   true,  true,  true},
-    {"xterm.js",      "xterm.js(",  0,   -1,         nullptr,    Repeats::Any,   false, true,  true},
-    // tmux up to 3.4 keeps only a one-byte glyph as the one to repeat.
-    {"tmux",          "tmux ",      305, -1,         nullptr,    Repeats::Any,   false, true,  true},
-    {"tmux",          "tmux ",      0,   -1,         nullptr,    Repeats::Ascii, false, true,  true},
-    {"tmux",          nullptr,      0,   kDa2Tmux,   InTmux,     Repeats::Ascii, false, true,  true},
-    // screen has no REP, passes no cursor shape on and erases in the
-    // default background.
-    {"screen",        nullptr,      0,   kDa2Screen, InScreen,   Repeats::None,  false, false, false},
-    // rxvt-unicode 9.30 ignores REP.
-    {"rxvt-unicode",  nullptr,      0,   kDa2Rxvt,   nullptr,    Repeats::None,  false, true,  true},
-    {"unknown",       nullptr,      0,   -1,         nullptr,    Repeats::Ascii, false, false, true},
-};
 
 // "tmux 3.3a" -> 303; "tmux next-3.5" -> 305; 0 when there is no number.
 int VersionNumber(const std::string& text, size_t from) {
@@ -75,20 +22,136 @@ int VersionNumber(const std::string& text, size_t from) {
   return major.Value * 100 + minor;
 }
 
+constexpr int kSyncMode = 2026;
+
+bool InTmux(const Environment& env) { return env.Tmux || env.TermProgram == "tmux"; }
+bool InScreen(const Environment& env) { return env.Screen; }
+bool InDvtm(const Environment& env) { return env.Term.rfind("dvtm", 0) == 0; }
+
+// How a row knows its terminal by the secondary attributes: the type number
+// and the versions that were seen to behave as the row says. Where a type
+// number is shared (1 by konsole, kitty and mosh; 0 by alacritty, qterminal
+// and xterm.js) only the version seen tells them apart, so another version
+// is not taken for a known one.
+struct Da2Match {
+  int Type = -1;  // -1: the row is not known by DA2
+  int MinVersion = 0;
+  int MaxVersion = std::numeric_limits<int>::max();
+};
+constexpr Da2Match Da2(int type) { return {type, 0, std::numeric_limits<int>::max()}; }
+constexpr Da2Match Da2Exactly(int type, int version) { return {type, version, version}; }
+constexpr Da2Match kNoDa2{};
+
+// Every terminal the program tells apart, with the answers that name it and
+// what it was seen to show right. A terminal that names itself by XTVERSION
+// is known by that name alone; one that does not, by DA2; one that answers
+// neither, by its primary attributes or, without any answer, by the
+// environment. Anything else gets the unknown row: what costs bytes, never
+// what garbles a terminal that lacks it.
+//
+// Repeat: whether REP may repeat any glyph, only an ASCII one, or nothing.
+//   Several terminals that accept REP repeat only what they stored as a
+//   one-byte character, and some ignore it, which shifts the rest of the row.
+// Wraps: whether REP goes on into the next row past the last column, as
+//   printing does (tmux 3.3 stops at the margin); off where not seen.
+// Decscusr: whether the terminal obeys CSI Ps SP q for the cursor shape
+//   where its terminfo entry has no Ss.
+// ZeroIsOwn: whether CSI 0 SP q gives back the shape of the user's own
+//   profile rather than a fixed one; at the end it then stands in for a
+//   shape the terminal did not report.
+// Bce: whether erasing paints the pen's background where terminfo says so
+//   (screen erases in the default background unless its bce option is on).
+// Synchronized output is not in the table: every terminal here that reports
+//   mode 2026 as one it can switch (DECRPM state 1 or 2: kitty, xterm.js,
+//   tmux 3.5) does it, and those that report it permanently reset (VTE's 4)
+//   or unknown (0), or not at all, are not sent it.
+struct KnownTerminal {
+  const char* Name;
+  const char* VersionPrefix;  // XTVERSION starts with this; nullptr: not asked
+  int MinVersion;             // ...with at least this version (major * 100 + minor); 0: any
+  Da2Match Secondary;         // or DA2
+  int OnlyPrimary;            // or no answer but DA1, with this one parameter; -1: not asked
+  bool (*FromEnvironment)(const Environment&);  // or, without any answer, this
+  Repeats Repeat;
+  bool Wraps;
+  bool Decscusr;
+  bool ZeroIsOwn;
+  bool Bce;
+};
+
+constexpr KnownTerminal kKnownTerminals[] = {
+    // name          XTVERSION        min  DA2                   DA1  environment REP             wraps  DECSCUSR 0=own  bce
+    // xterm 379.
+    {"xterm",        "XTerm(",        0,   kNoDa2,               -1,  nullptr,    Repeats::Any,   true,  true,  false, true},
+    // tmux 3.5 repeats any glyph; up to 3.4 (3.3a seen) only a one-byte
+    // one. Both stop a repeat at the margin and pass cursor shapes on.
+    {"tmux",         "tmux ",         305, kNoDa2,               -1,  nullptr,    Repeats::Any,   false, true,  false, true},
+    {"tmux",         "tmux ",         0,   Da2(84),              -1,  InTmux,     Repeats::Ascii, false, true,  false, true},
+    // konsole 22.12.3.
+    {"konsole",      "Konsole ",      0,   Da2Exactly(1, 115),   -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
+    // kitty 0.26.5: no Ss in its terminfo entry, yet it takes the shapes.
+    {"kitty",        "kitty(",        0,   Da2Exactly(1, 4000),  -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
+    // terminology 1.13.0.
+    {"terminology",  "terminology ",  0,   Da2(61),              -1,  nullptr,    Repeats::Ascii, false, true,  false, true},
+    // xterm.js 6.0 answers DA2 only; 5.5 named itself.
+    {"xterm.js",     "xterm.js(",     0,   Da2Exactly(0, 276),   -1,  nullptr,    Repeats::Ascii, false, true,  false, true},
+    // GNU screen 4.9.0: no REP, drops cursor shapes, erases in the default
+    // background.
+    {"screen",       nullptr,         0,   Da2(83),              -1,  InScreen,   Repeats::None,  false, false, false, false},
+    // rxvt-unicode 9.30 ignores REP.
+    {"rxvt-unicode", nullptr,         0,   Da2(85),              -1,  nullptr,    Repeats::None,  false, true,  true,  true},
+    // VTE 0.70.6 (xfce4-terminal 1.0.4, sakura 3.8.6).
+    {"VTE",          nullptr,         0,   Da2(65),              -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
+    // mlterm 3.9.0: no Ss in its terminfo entry, yet it takes the shapes.
+    {"mlterm",       nullptr,         0,   Da2(24),              -1,  nullptr,    Repeats::Ascii, false, true,  false, true},
+    // alacritty 0.11.0.
+    {"alacritty",    nullptr,         0,   Da2Exactly(0, 1700),  -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
+    // qterminal 1.2.0 and cool-retro-term 1.2.0 (which ignores shapes).
+    {"qterminal",    nullptr,         0,   Da2Exactly(0, 115),   -1,  nullptr,    Repeats::Ascii, false, false, false, true},
+    // mosh 1.4.0 ignores REP: the rest of the row would shift.
+    {"mosh",         nullptr,         0,   Da2Exactly(1, 10),    -1,  nullptr,    Repeats::None,  false, false, false, true},
+    // st 0.9 answers every query with one DA1; its entry has no rep.
+    {"st",           nullptr,         0,   kNoDa2,               6,   nullptr,    Repeats::None,  false, false, false, true},
+    // dvtm 0.15 answers nothing; its entry has neither rep nor Ss.
+    {"dvtm",         nullptr,         0,   kNoDa2,               -1,  InDvtm,     Repeats::None,  false, false, false, true},
+    {"unknown",      nullptr,         0,   kNoDa2,               -1,  nullptr,    Repeats::None,  false, false, false, true},
+};
+
+const KnownTerminal& Unknown() { return kKnownTerminals[std::size(kKnownTerminals) - 1]; }
+
+bool VersionMatches(const KnownTerminal& row, const std::string& version) {
+  return row.VersionPrefix != nullptr && version.rfind(row.VersionPrefix, 0) == 0 &&
+         VersionNumber(version, std::string(row.VersionPrefix).size()) >= row.MinVersion;
+}
+
+bool SecondaryMatches(const KnownTerminal& row, const std::vector<int>& da2) {
+  if (row.Secondary.Type < 0 || da2.empty() || da2[0] != row.Secondary.Type) return false;
+  const int version = da2.size() > 1 ? da2[1] : 0;
+  return version >= row.Secondary.MinVersion && version <= row.Secondary.MaxVersion;
+}
+
 const KnownTerminal& Identify(const TerminalIdentity& id, const Environment& env) {
   // Answers first: they come from the terminal itself, where the
-  // environment may have been inherited from somewhere else.
-  for (const KnownTerminal& row : kKnownTerminals) {
-    if (row.VersionPrefix != nullptr && id.Version.rfind(row.VersionPrefix, 0) == 0 &&
-        VersionNumber(id.Version, std::string(row.VersionPrefix).size()) >= row.MinVersion)
-      return row;
-    if (row.Secondary >= 0 && !id.Secondary.empty() && id.Secondary[0] == row.Secondary) return row;
-  }
-  const bool answered = !id.Version.empty() || !id.Secondary.empty();
-  if (!answered)
+  // environment may have been inherited from somewhere else. A terminal
+  // that gives its name is known by it or not at all.
+  if (!id.Version.empty()) {
     for (const KnownTerminal& row : kKnownTerminals)
-      if (row.FromEnvironment != nullptr && row.FromEnvironment(env)) return row;
-  return kKnownTerminals[std::size(kKnownTerminals) - 1];
+      if (VersionMatches(row, id.Version)) return row;
+    return Unknown();
+  }
+  if (!id.Secondary.empty()) {
+    for (const KnownTerminal& row : kKnownTerminals)
+      if (SecondaryMatches(row, id.Secondary)) return row;
+    return Unknown();
+  }
+  if (id.PrimarySeen) {
+    for (const KnownTerminal& row : kKnownTerminals)
+      if (row.OnlyPrimary >= 0 && id.Primary == std::vector<int>{row.OnlyPrimary} && id.SyncState < 0) return row;
+    return Unknown();
+  }
+  for (const KnownTerminal& row : kKnownTerminals)
+    if (row.FromEnvironment != nullptr && row.FromEnvironment(env)) return row;
+  return Unknown();
 }
 
 std::string Variable(const char* name) {
@@ -113,6 +176,7 @@ void TerminalIdentity::Absorb(const TerminalReply& reply) {
       if (reply.Params.size() >= 2 && reply.Params[0] == kSyncMode) SyncState = reply.Params[1];
       break;
     case TerminalReply::Kind::PrimaryAttributes:
+      Primary = reply.Params;
       PrimarySeen = true;
       break;
   }
@@ -143,8 +207,61 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
 }
 
 std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env) {
+  return Identify(identity, env).Name;
+}
+
+namespace {
+
+std::string Numbers(const std::vector<int>& params) {
+  std::string out;
+  for (size_t i = 0; i < params.size(); ++i) out += (i > 0 ? ";" : "") + std::to_string(params[i]);
+  return out;
+}
+
+std::string SyncAnswer(int state) {
+  switch (state) {
+    case -1: return "no answer";
+    case 0: return "0, not recognised";
+    case 1: return "1, set";
+    case 2: return "2, reset";
+    case 3: return "3, permanently set";
+    case 4: return "4, permanently reset";
+    default: return std::to_string(state);
+  }
+}
+
+}  // namespace
+
+std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env) {
   const KnownTerminal& known = Identify(identity, env);
-  std::string name = known.Name;
-  if (known.VersionPrefix != nullptr) name += " " + identity.Version;
-  return name;
+  const WriterOptions options = ChooseWriterOptions(caps, identity, env);
+  std::string out = "Answers to the start-up queries:\n";
+  auto line = [&out](const char* what, const std::string& value) {
+    out += std::string("  ") + what + std::string(std::max<size_t>(1, 34 - std::string(what).size()), ' ') + value + "\n";
+  };
+  line("XTVERSION (CSI > q):", identity.Version.empty() ? "no answer" : identity.Version);
+  line("secondary attributes (CSI > c):", identity.Secondary.empty() ? "no answer" : ">" + Numbers(identity.Secondary) + "c");
+  line("mode 2026 (CSI ? 2026 $ p):", SyncAnswer(identity.SyncState));
+  line("primary attributes (CSI c):", identity.PrimarySeen ? "?" + Numbers(identity.Primary) + "c" : "no answer");
+  out += "Environment:\n";
+  line("TERM:", (env.Term.empty() ? "(not set)" : env.Term) + (caps.Name.empty() || caps.Name == env.Term ? "" : ", terminfo entry " + caps.Name));
+  if (env.Tmux) line("TMUX:", "set");
+  if (env.Screen) line("STY:", "set");
+  if (!env.TermProgram.empty()) line("TERM_PROGRAM:", env.TermProgram);
+  line("character set:", env.Utf8 ? "UTF-8" : "not UTF-8 (7-bit stand-ins)");
+  out += std::string("Terminal: ") + known.Name + (&known == &Unknown() ? " (not in the table)" : "") + "\n";
+  out += "What is sent to it:\n";
+  std::string repeat = "not sent";
+  if (options.Repeat != Repeats::None)
+    repeat = std::string(options.Repeat == Repeats::Any ? "any glyph" : "ASCII glyphs only") +
+             (options.RepeatWraps ? ", wrapping into the next row" : ", never past the last column");
+  else if (known.Repeat != Repeats::None)
+    repeat = "not sent (terminfo has no rep)";
+  line("REP (repeat a glyph):", repeat);
+  line("cursor shapes:", caps.Has(Cap::Ss)     ? "through terminfo's Ss"
+                         : options.Decscusr ? "through DECSCUSR (CSI Ps SP q)"
+                                            : "not sent");
+  line("erase in the pen's background:", caps.BackColorErase && !options.NoBackColorErase ? "yes" : "no");
+  line("synchronized output:", options.Synchronized ? "yes" : "no");
+  return out;
 }

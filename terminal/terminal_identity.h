@@ -20,6 +20,7 @@ std::string IdentityQueries();
 struct TerminalIdentity {
   std::string Version;            // XTVERSION text, e.g. "XTerm(379)" or "tmux 3.3a"
   std::vector<int> Secondary;     // DA2 parameters, empty until answered
+  std::vector<int> Primary;       // DA1 parameters
   bool PrimarySeen = false;       // DA1: no more answers will come
   int SyncState = -1;             // DECRPM of mode 2026; -1 unanswered
 
@@ -43,6 +44,10 @@ Environment EnvironmentHere();
 // for a terminal that never answers, the conservative set.
 WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env);
 
-// The name of the terminal the answers identify ("xterm", "tmux 3.3a",
-// "screen", ... or "unknown"), for logs and tests.
+// The row of the table the answers pick ("xterm", "tmux", "mosh", ... or
+// "unknown").
 std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env);
+
+// For a user to read and pass on: the answers as they came, the terminal
+// they identify and what the program sends it (--terminal-report).
+std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env);

@@ -1,17 +1,148 @@
-// Which options each terminal gets from its answers to the start-up queries
-// and, where it gives none, from the environment.
+// Which row of the identity table each terminal gets from its answers to the
+// start-up queries and, where it gives none, from the environment; and what
+// that row lets the frames send it.
 #include "terminal/terminal_identity.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "support/observed_terminals.h"
 #include "support/terminal_caps_for.h"
+#include "terminal/frame_writer.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 
 using Repeats = WriterOptions::Repeats;
 using Kind = TerminalReply::Kind;
 
-// The answers as each terminal sends them, in the order they come.
+// The entry the terminal's TERM names, as far as the test machine has it.
+TerminalCaps EntryOf(const ObservedTerminal& t) {
+  TerminalCaps caps = CapsFor(t.Entry);
+  if (!t.EntryHasSs) caps.Strings[static_cast<size_t>(Cap::Ss)].reset(), caps.Strings[static_cast<size_t>(Cap::Se)].reset();
+  if (!t.EntryHasRep) caps.Strings[static_cast<size_t>(Cap::rep)].reset();
+  return caps;
+}
+
+// The answers through the key decoder, in pieces cut where the random
+// numbers say, as reads off a slow link would give them.
+TerminalIdentity Decoded(const TerminalCaps& caps, const std::string& stream, std::mt19937& random,
+                         std::string& keys) {
+  KeyDecoder decoder = KeyDecoderFor(caps);
+  TerminalIdentity id;
+  size_t at = 0;
+  while (at < stream.size()) {
+    const size_t piece = std::uniform_int_distribution<size_t>(1, 7)(random);
+    decoder.Feed(std::string_view(stream).substr(at, piece));
+    at += piece;
+    for (DecodeStep step = decoder.Next(0, false); step.What == DecodeStep::Kind::Key ||
+                                                   step.What == DecodeStep::Kind::Reply;
+         step = decoder.Next(0, false)) {
+      if (step.What == DecodeStep::Kind::Reply) id.Absorb(step.Reply);
+      if (step.What == DecodeStep::Kind::Key) keys += "key ";
+    }
+  }
+  return id;
+}
+
+// What a frame on these options sends: a run of ASCII letters, a run of
+// box glyphs, the cursor in its insert shape.
+struct Sent {
+  bool AsciiRepeat = false, OtherRepeat = false, Decscusr = false, Synchronized = false;
+};
+
+Sent FrameSends(const TerminalCaps& caps, const WriterOptions& options) {
+  std::array<ScreenCell, ScreenCellCount> cells{};
+  cells.fill({' ', 0x07});
+  for (int x = 0; x < 40; ++x) cells[2 * ScreenColumns + x] = {'-', 0x07};
+  for (int x = 0; x < 40; ++x) cells[4 * ScreenColumns + x] = {0xCD, 0x07};
+  FrameWriter writer(caps, ScreenColumns, options);
+  const std::string bytes = writer.Frame(cells.data(), {5, 5, false, true});
+  Sent sent;
+  for (size_t i = 0; i + 3 < bytes.size(); ++i) {
+    if (bytes.compare(i + 1, 2, "\x1b[") != 0) continue;
+    size_t end = i + 3;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (end == i + 3 || end >= bytes.size() || bytes[end] != 'b') continue;
+    (static_cast<unsigned char>(bytes[i]) < 0x80 ? sent.AsciiRepeat : sent.OtherRepeat) = true;
+  }
+  sent.Decscusr = bytes.find("\x1b[5 q") != std::string::npos;
+  sent.Synchronized = bytes.find("\x1b[?2026h") != std::string::npos;
+  return sent;
+}
+
+// Each terminal tried, by the answers it gave, in every order of its
+// answers before DA1 (which answers the last query) and in pieces cut
+// anywhere: the row it gets, and what the frames then send it. A terminal
+// that ignores REP (rxvt-unicode, mosh, an unknown one) is never sent it.
+TEST(TerminalIdentity, EachObservedTerminalGetsItsRowWhateverTheSplitAndOrder) {
+  const struct {
+    const char* Row;
+    Repeats Repeat;
+    bool Wraps, Decscusr, Synchronized;
+    Sent Frame;  // ASCII REP, other REP, DECSCUSR bar, synchronized output
+  } expected[] = {
+      {"xterm", Repeats::Any, true, false, false, {true, true, true, false}},
+      {"rxvt-unicode", Repeats::None, false, true, false, {false, false, true, false}},
+      {"st", Repeats::None, false, false, false, {false, false, true, false}},
+      {"VTE", Repeats::Ascii, false, false, false, {true, false, true, false}},
+      {"konsole", Repeats::Ascii, false, false, false, {true, false, true, false}},
+      {"kitty", Repeats::Ascii, false, true, true, {true, false, true, true}},
+      {"mlterm", Repeats::Ascii, false, true, false, {true, false, true, false}},
+      {"alacritty", Repeats::Ascii, false, false, false, {true, false, true, false}},
+      {"terminology", Repeats::Ascii, false, false, false, {true, false, true, false}},
+      {"qterminal", Repeats::Ascii, false, false, false, {true, false, true, false}},
+      {"xterm.js", Repeats::Ascii, false, false, true, {true, false, true, true}},
+      {"mosh", Repeats::None, false, false, false, {false, false, true, false}},
+      {"tmux", Repeats::None, false, false, false, {false, false, true, false}},  // no rep in tmux-256color
+      {"screen", Repeats::None, false, false, false, {false, false, false, false}},
+      {"dvtm", Repeats::None, false, false, false, {false, false, false, false}},
+  };
+  const std::vector<ObservedTerminal>& observed = ObservedTerminals();
+  ASSERT_EQ(observed.size(), std::size(expected));
+  std::mt19937 random(23);
+  for (size_t t = 0; t < observed.size(); ++t) {
+    const ObservedTerminal& terminal = observed[t];
+    const auto& want = expected[t];
+    SCOPED_TRACE(terminal.Name);
+    EXPECT_STREQ(terminal.Row, want.Row);
+    const TerminalCaps caps = EntryOf(terminal);
+    Environment env;
+    env.Term = terminal.Term;
+    env.Utf8 = true;
+    std::vector<std::string> before(terminal.Answers.begin(), terminal.Answers.end());
+    if (!before.empty()) before.pop_back();  // DA1 stays last
+    std::sort(before.begin(), before.end());
+    do {
+      for (int cuts = 0; cuts < 4; ++cuts) {
+        std::string stream;
+        for (const std::string& a : before) stream += a;
+        if (!terminal.Answers.empty()) stream += terminal.Answers.back();
+        std::string keys;
+        const TerminalIdentity id = Decoded(caps, stream, random, keys);
+        EXPECT_EQ(keys, "") << "an answer was taken for keys";
+        EXPECT_EQ(id.Complete(), !terminal.Answers.empty());
+        EXPECT_EQ(IdentifiedTerminal(id, env), want.Row);
+        const WriterOptions options = ChooseWriterOptions(caps, id, env);
+        EXPECT_EQ(options.Repeat, want.Repeat);
+        EXPECT_EQ(options.RepeatWraps, want.Wraps);
+        EXPECT_EQ(options.Decscusr, want.Decscusr);
+        EXPECT_EQ(options.Synchronized, want.Synchronized);
+        EXPECT_EQ(options.NoBackColorErase, std::string(want.Row) == "screen");
+        const Sent sent = FrameSends(caps, options);
+        EXPECT_EQ(sent.AsciiRepeat, want.Frame.AsciiRepeat);
+        EXPECT_EQ(sent.OtherRepeat, want.Frame.OtherRepeat);
+        EXPECT_EQ(sent.Decscusr, want.Frame.Decscusr);
+        EXPECT_EQ(sent.Synchronized, want.Frame.Synchronized);
+      }
+    } while (std::next_permutation(before.begin(), before.end()));
+  }
+}
+
+// The answers given directly, for the cases the observed terminals leave
+// out: versions, the environment, answers that name nobody.
 struct Answers {
   const char* Version = nullptr;  // XTVERSION; nullptr: no answer
   std::vector<int> Secondary;     // DA2; empty: no answer
@@ -27,60 +158,58 @@ TerminalIdentity Answered(const Answers& a) {
   return id;
 }
 
-TEST(ChooseWriterOptions, EachTerminalByItsAnswers) {
+TEST(TerminalIdentity, VersionsEnvironmentAndStrangers) {
   Environment tmux, screen;
   tmux.Tmux = true;
   screen.Screen = true;
   const struct {
     const char* What;
-    const char* Term;  // the entry TERM names
     Answers Reply;
     Environment Env;
+    const char* Row;
     Repeats Repeat;
-    bool Decscusr, Synchronized;
-    bool Wraps = false;  // a repeat goes on past the end of a row
-    bool NoBce = false;  // erases in the default background whatever terminfo says
+    bool Synchronized = false;
   } cases[] = {
-      {"xterm", "xterm-256color", {"XTerm(379)", {41, 379, 0}, 0}, {}, Repeats::Any, false, false, true},
-      {"xterm.js", "xterm-256color", {"xterm.js(5.5.0)", {0, 276, 0}, 2}, {}, Repeats::Any, false, true},
-      {"tmux 3.3a without $TMUX", "xterm-256color", {"tmux 3.3a", {84, 0, 0}}, {}, Repeats::Ascii, false, false},
-      {"tmux 3.5", "xterm-256color", {"tmux 3.5a", {84, 0, 0}, 2}, {}, Repeats::Any, false, true},
-      {"tmux without XTVERSION", "xterm-256color", {nullptr, {84, 0, 0}}, {}, Repeats::Ascii, false, false},
-      {"screen without $STY", "xterm-256color", {nullptr, {83, 40900, 0}}, {}, Repeats::None, false, false, false,
-       true},
-      {"rxvt-unicode", "rxvt-unicode-256color", {nullptr, {85, 95, 0}}, {}, Repeats::None, true, false},
-      {"rxvt-unicode under an xterm TERM", "xterm-256color", {nullptr, {85, 95, 0}}, {}, Repeats::None, false, false},
-      {"st", "xterm-256color", {}, {}, Repeats::Ascii, false, false},
-      {"Linux console", "linux", {}, {}, Repeats::None, false, false},
-      {"unknown, reports mode 2026 permanently set", "xterm-256color", {nullptr, {1, 10, 0}, 3}, {},
-       Repeats::Ascii, false, false},
-      // No answer yet (or never): the environment, else the conservative set.
-      {"silent, $TMUX", "xterm-256color", {}, tmux, Repeats::Ascii, false, false},
-      {"silent, $STY", "xterm-256color", {}, screen, Repeats::None, false, false, false, true},
-      {"silent", "xterm-256color", {}, {}, Repeats::Ascii, false, false},
+      {"tmux 3.3a without $TMUX", {"tmux 3.3a", {84, 0, 0}}, {}, "tmux", Repeats::Ascii},
+      {"tmux 3.5", {"tmux 3.5a", {84, 0, 0}, 2}, {}, "tmux", Repeats::Any, true},
+      {"tmux without XTVERSION", {nullptr, {84, 0, 0}}, {}, "tmux", Repeats::Ascii},
+      {"xterm.js 5.5, which names itself", {"xterm.js(5.5.0)", {0, 276, 0}, 2}, {}, "xterm.js", Repeats::Ascii, true},
+      {"konsole by DA2 alone", {nullptr, {1, 115, 0}}, {}, "konsole", Repeats::Ascii},
+      // Type 1 and 0 are shared: a version not seen is nobody known.
+      {"DA2 type 1, another version", {nullptr, {1, 116, 0}}, {}, "unknown", Repeats::None},
+      {"DA2 type 0, another version", {nullptr, {0, 277, 0}}, {}, "unknown", Repeats::None},
+      // A terminal that names itself is known by its name or not at all.
+      {"a name not in the table, konsole's DA2", {"Wombat 1.0", {1, 115, 0}}, {}, "unknown", Repeats::None},
+      {"unknown, reports mode 2026 permanently set", {nullptr, {1, 11, 0}, 3}, {}, "unknown", Repeats::None},
+      {"unknown, can switch mode 2026", {nullptr, {7, 1, 0}, 2}, {}, "unknown", Repeats::None, true},
+      // No answer yet (or never): the environment, else the unknown row.
+      {"silent, $TMUX", {}, tmux, "tmux", Repeats::Ascii},
+      {"silent, $STY", {}, screen, "screen", Repeats::None},
+      {"silent", {}, {}, "unknown", Repeats::None},
       // The terminal's own answer outweighs an inherited $STY.
-      {"xterm, stale $STY", "xterm-256color", {"XTerm(379)", {41, 379, 0}}, screen, Repeats::Any, false,
-       false, true},
+      {"xterm, stale $STY", {"XTerm(379)", {41, 379, 0}}, screen, "xterm", Repeats::Any},
   };
+  const TerminalCaps caps = CapsFor("xterm-256color");
   for (const auto& c : cases) {
-    const TerminalCaps caps = CapsFor(c.Term);
-    const WriterOptions options = ChooseWriterOptions(caps, Answered(c.Reply), c.Env);
-    EXPECT_EQ(options.Repeat, c.Repeat) << c.What;
-    EXPECT_EQ(options.Decscusr, c.Decscusr) << c.What;
-    EXPECT_EQ(options.Synchronized, c.Synchronized) << c.What;
-    EXPECT_EQ(options.RepeatWraps, c.Wraps) << c.What;
-    EXPECT_EQ(options.NoBackColorErase, c.NoBce) << c.What;
+    SCOPED_TRACE(c.What);
+    const TerminalIdentity id = c.Reply.Version || !c.Reply.Secondary.empty() || c.Reply.Sync >= 0
+                                    ? Answered(c.Reply)
+                                    : TerminalIdentity{};
+    EXPECT_EQ(IdentifiedTerminal(id, c.Env), c.Row);
+    const WriterOptions options = ChooseWriterOptions(caps, id, c.Env);
+    EXPECT_EQ(options.Repeat, c.Repeat);
+    EXPECT_EQ(options.Synchronized, c.Synchronized);
   }
 }
 
-TEST(ChooseWriterOptions, BeforeAnyAnswer) {
+TEST(TerminalIdentity, BeforeAnyAnswerNothingThatGarbles) {
   TerminalIdentity id;
   EXPECT_FALSE(id.Complete());
   Environment env;
   env.Utf8 = true;
   const WriterOptions options = ChooseWriterOptions(CapsFor("xterm-256color"), id, env);
   EXPECT_TRUE(options.Unicode);
-  EXPECT_EQ(options.Repeat, Repeats::Ascii);
+  EXPECT_EQ(options.Repeat, Repeats::None);
   EXPECT_FALSE(options.Synchronized);
   id.Absorb({Kind::PrimaryAttributes, "", {1, 2}});
   EXPECT_TRUE(id.Complete());
@@ -89,6 +218,28 @@ TEST(ChooseWriterOptions, BeforeAnyAnswer) {
 TEST(IdentityQueries, PrimaryAttributesLast) {
   const std::string q = IdentityQueries();
   EXPECT_EQ(q, "\x1b[>q\x1b[>c\x1b[?2026$p\x1b[c");
+}
+
+// What a user pastes into a report: the answers, the row and the techniques.
+TEST(TerminalReport, NamesTheAnswersTheRowAndWhatIsSent) {
+  const ObservedTerminal& kitty = ObservedTerminals()[5];
+  ASSERT_STREQ(kitty.Row, "kitty");
+  const TerminalCaps caps = EntryOf(kitty);
+  std::mt19937 random(1);
+  std::string keys;
+  const TerminalIdentity id = Decoded(caps, kitty.Answers[0] + kitty.Answers[1] + kitty.Answers[2] + kitty.Answers[3],
+                                      random, keys);
+  Environment env;
+  env.Term = "xterm-kitty";
+  env.Utf8 = true;
+  const std::string report = TerminalReport(caps, id, env);
+  for (const char* part : {"kitty(0.26.5)", ">1;4000;26c", "2, reset", "?62;22c", "Terminal: kitty\n",
+                           "ASCII glyphs only, never past the last column", "through DECSCUSR (CSI Ps SP q)",
+                           "synchronized output:              yes"})
+    EXPECT_NE(report.find(part), std::string::npos) << part << " is missing from\n" << report;
+  const std::string silent = TerminalReport(CapsFor("xterm-256color"), TerminalIdentity{}, {});
+  EXPECT_NE(silent.find("Terminal: unknown (not in the table)"), std::string::npos) << silent;
+  EXPECT_NE(silent.find("REP (repeat a glyph):             not sent"), std::string::npos) << silent;
 }
 
 }  // namespace
