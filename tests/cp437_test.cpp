@@ -3,6 +3,7 @@
 #include "terminal/cp437.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <set>
 
@@ -21,6 +22,46 @@ TEST(Cp437Glyphs, AsciiShowsItselfAndTheRestIsDrawable) {
     EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) << std::hex << shown;
     if (code != 0) {
       EXPECT_TRUE(seen.insert(glyph).second) << "two codes share U+" << std::hex << shown;
+    }
+  }
+}
+
+// glibc's own code page 437, one code at a time, as UTF-32: 0 when it has none.
+char32_t IconvCp437(uint8_t code) {
+  iconv_t cd = iconv_open("UTF-32BE", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-32BE", "IBM437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+  char in[1] = {static_cast<char>(code)};
+  unsigned char out[4] = {};
+  char* from = in;
+  char* to = reinterpret_cast<char*>(out);
+  size_t inLeft = 1, outLeft = 4;
+  const size_t done = iconv(cd, &from, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1) || outLeft != 0) return 0;
+  return static_cast<char32_t>(out[0] << 24 | out[1] << 16 | out[2] << 8 | out[3]);
+}
+
+// Every code against glibc's table. Where glibc has a control character
+// (0 to 31 and 127), a cell shows the character's picture instead: those
+// pictures are written out here.
+TEST(Cp437Glyphs, AgreeWithIconvAndTheControlPictures) {
+  const char32_t pictures[33] = {U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙',
+                                 U'♂', U'♀', U'♪', U'♫', U'☼', U'►', U'◄', U'↕', U'‼', U'¶', U'§',
+                                 U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼', U'⌂'};
+  ASSERT_EQ(uint32_t(IconvCp437(0x9E)), 0x20A7u) << "glibc's CP437 converter is missing";
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const auto c = static_cast<uint8_t>(code);
+    const char32_t glibc = IconvCp437(c);
+    if (code < 32 || code == 127) {
+      EXPECT_EQ(uint32_t(glibc), uint32_t(code));
+      EXPECT_EQ(uint32_t(Cp437Glyph(c)), uint32_t(pictures[code < 32 ? code : 32]));
+      continue;
+    }
+    EXPECT_EQ(uint32_t(Cp437Glyph(c)), uint32_t(glibc)) << std::hex << "U+" << uint32_t(glibc);
+    if (code >= 128) {
+      EXPECT_EQ(Cp437FromUnicode(glibc), code) << std::hex << "U+" << uint32_t(glibc);
     }
   }
 }

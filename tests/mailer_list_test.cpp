@@ -17,6 +17,50 @@ namespace {
 constexpr uint8_t Shade = 176;
 constexpr uint8_t BarAttr = 0x1F;
 
+// The rows as the sysop must see them and the texts the file must get,
+// written out here rather than taken from the program's own tables.
+const std::vector<std::string> ShownRows = {
+      " XA       FrontDoor         ",
+      " XB       Binkleyterm       ",
+      " XC       Opus              ",
+      " XD       D'Bridge          ",
+      " XE       BeeMail           ",
+      " XJ       Juggernaut        ",
+      " XL       Lora Mailer       ",
+      " XM       MainDoor          ",
+      " XP       Portal of Power   ",
+      " XQ       QFront            ",
+      " XS       SeaDog/Phoenix    ",
+      " XT       T-Mail            ",
+      " XV       Virtual Intermail ",
+      " XW       Fido/Tabby        ",
+      " XX       InterMail         ",
+      " XZ       Trapdoor-Amiga    ",
+      " XF       PCBoard Front End ",
+      " XG       McMail            ",
+      " OT       Unlisted          ",
+};
+const std::vector<std::string> StoredTexts = {
+      " XA        FrontDoor         ",
+      " XB        Binkleyterm       ",
+      " XC        Opus              ",
+      " XD        D'Bridge          ",
+      " XE        ExpressMail       ",
+      " XJ        Juggernaut        ",
+      " XL        Lora Mailer       ",
+      " XM        MainDoor          ",
+      " XP        Portal of Power   ",
+      " XQ        QFront            ",
+      " XS        SeaDog/Phoenix    ",
+      " XT        T-Mail            ",
+      " XV        Virtual Intermail ",
+      " XW        Fido/Tabby        ",
+      " XX        InterMail         ",
+      " XZ        Trapdoor-Amiga    ",
+      " XF        PCBoard Front-End ",
+      " XG        McMail            ",
+};
+
 class MailerListTest : public ScreenTest {
  protected:
   void Run(KeyScript& script) { RunScreen(script, ChooseMailer); }
@@ -26,7 +70,7 @@ class MailerListTest : public ScreenTest {
 void ExpectListWithBarOn(int current) {
   for (int r = 1; r <= 19; ++r) {
     const int row = r + 3;
-    EXPECT_EQ(RowText(row, 22, 49), MailerDisplayTable[r - 1]) << "list row " << r;
+    EXPECT_EQ(RowText(row, 22, 49), ShownRows[r - 1]) << "list row " << r;
     const uint8_t want = r == current ? BarAttr : 0x07;
     for (int column = 22; column <= 49; ++column)
       ASSERT_EQ(AttrAt(column, row), want) << "list row " << r << " column " << column;
@@ -87,13 +131,17 @@ TEST_F(MailerListTest, ShowsTheListOverTheBackdropAndWrapsTheBar) {
 }
 
 TEST_F(MailerListTest, EnterStoresTheStoredTextOfTheRow) {
-  const KeysAndMailer cases[] = {
-      {{"Enter"}, " XA        FrontDoor         "},
+  std::vector<KeysAndMailer> cases = {
       {{"x", "Tab", "Home", "Enter"}, " XA        FrontDoor         "},
-      {{"Down", "Down", "Down", "Down", "Enter"}, " XE        ExpressMail       "},
       {{"Up", "Up", "Up", "Enter"}, " XF        PCBoard Front-End "},
       {{"Up", "Up", "Enter"}, " XG        McMail            "},
   };
+  // Every row, reached with Down from the first.
+  for (size_t r = 0; r < StoredTexts.size(); ++r) {
+    std::vector<std::string> keys(r, "Down");
+    keys.push_back("Enter");
+    cases.push_back({keys, StoredTexts[r]});
+  }
   for (const KeysAndMailer& c : cases) {
     Fresh();
     KeyScript script;
@@ -116,8 +164,8 @@ TEST_F(MailerListTest, UnlistedOpensTheEntryPopupOverTheList) {
         EXPECT_EQ(AttrAt(14, 12), BarAttr);
         EXPECT_EQ(AttrAt(68, 12), BarAttr);
         // The list shows around it, its bar still on Unlisted.
-        EXPECT_EQ(RowText(4, 22, 49), MailerDisplayTable[0]);
-        EXPECT_EQ(RowText(22, 22, 49), MailerDisplayTable[18]);
+        EXPECT_EQ(RowText(4, 22, 49), ShownRows[0]);
+        EXPECT_EQ(RowText(22, 22, 49), ShownRows[18]);
         EXPECT_EQ(AttrAt(22, 22), BarAttr);
         EXPECT_EQ(AttrAt(71, 11), 0x08);
       })

@@ -14,6 +14,8 @@
 #include "support/screen_helpers.h"
 #include "support/terminal_caps_for.h"
 #include "support/terminal_emulator.h"
+#include "terminal/terminal_identity.h"
+#include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/frame_writer.h"
 
@@ -228,6 +230,47 @@ TEST(AgainstLibvterm, ScreensOfAWholeRun) {
     EXPECT_EQ(screens, static_cast<int>(keys.size())) << variant.Name;
     if (HasFailure()) return;
   }
+}
+
+// The start-up queries fed to an emulator written elsewhere: it answers
+// each one it knows (it has no XTVERSION), the answers decode as what was
+// asked, and nothing of the queries shows on its screen.
+TEST(AgainstLibvterm, AnswersTheStartUpQueries) {
+  VTerm* vt = vterm_new(ScreenRows, ScreenColumns);
+  vterm_set_utf8(vt, 1);
+  std::string answers;
+  vterm_output_set_callback(
+      vt, [](const char* bytes, size_t size, void* user) { static_cast<std::string*>(user)->append(bytes, size); },
+      &answers);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  const std::string queries = IdentityQueries();
+  vterm_input_write(vt, queries.data(), queries.size());
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+  VTermScreenCell first;
+  vterm_screen_get_cell(screen, VTermPos{0, 0}, &first);
+  vterm_free(vt);
+  EXPECT_EQ(cursor.row, 0);
+  EXPECT_EQ(cursor.col, 0);
+  EXPECT_EQ(first.chars[0], 0u);
+
+  KeyDecoder decoder = KeyDecoderFor(CapsFor("xterm-256color"));
+  decoder.Feed(answers);
+  TerminalIdentity identity;
+  std::vector<TerminalReply::Kind> kinds;
+  for (DecodeStep step = decoder.Next(kPasteQuietMs); step.What != DecodeStep::Kind::Idle;
+       step = decoder.Next(kPasteQuietMs)) {
+    ASSERT_EQ(step.What, DecodeStep::Kind::Reply) << "an answer decoded as a key";
+    kinds.push_back(step.Reply.What);
+    if (step.Reply.What == TerminalReply::Kind::Mode) {
+      EXPECT_EQ(step.Reply.Params.at(0), 2026);
+    }
+    identity.Absorb(step.Reply);
+  }
+  using Kind = TerminalReply::Kind;
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::SecondaryAttributes, Kind::Mode, Kind::PrimaryAttributes}));
+  EXPECT_TRUE(identity.Complete());
 }
 
 #else
