@@ -58,8 +58,24 @@ int OpenWithoutWaiting(const std::string& path, int flags) {
   return ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0666);
 }
 
+bool SharedAndSticky(const struct stat& dir) { return (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
+
+// The kernel's protected-regular and protected-FIFOs rule, kept whether or
+// not the kernel has it on: in a sticky, world-writable directory a file or
+// FIFO of another user's (who made it there to read what comes) is opened
+// only when it belongs to the directory's owner. `file` is what stands at
+// `path`, links followed.
+bool RefusedOtherUsersFile(const std::string& path, const struct stat& file) {
+  if (!S_ISREG(file.st_mode) && !S_ISFIFO(file.st_mode)) return false;
+  if (file.st_uid == ::geteuid()) return false;
+  struct stat dir {};
+  return ::stat(DirectoryOf(FinalName(path)).c_str(), &dir) == 0 && SharedAndSticky(dir) &&
+         file.st_uid != dir.st_uid;
+}
+
 int OpenFollowingTheLinkRule(const std::string& path, int& fd) {
-  const int flags = O_CREAT | O_TRUNC;
+  // Truncated only once the file is known to be one that may be written.
+  const int flags = O_CREAT;
   // A link is looked at before it is followed, and the kernel's sticky bit
   // keeps anyone else from swapping it in between.
   fd = OpenWithoutWaiting(path, flags | O_NOFOLLOW);
@@ -80,8 +96,8 @@ bool RefusedLinkOnTheWay(std::string path) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
     struct stat dir {};
-    if (link.st_uid != ::geteuid() && ::stat(DirectoryOf(path).c_str(), &dir) == 0 &&
-        (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && link.st_uid != dir.st_uid)
+    if (link.st_uid != ::geteuid() && ::stat(DirectoryOf(path).c_str(), &dir) == 0 && SharedAndSticky(dir) &&
+        link.st_uid != dir.st_uid)
       return true;
     if (!ReadLink(path, path)) return false;
   }
@@ -95,6 +111,7 @@ int CheckWritable(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) {
     // Replacing needs only the file itself to be writable.
     if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (RefusedOtherUsersFile(path, st)) return EACCES;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     if (S_ISSOCK(st.st_mode)) return ENXIO;
     if (S_ISFIFO(st.st_mode)) {
@@ -170,8 +187,12 @@ int SafeWrite::Open(const std::string& path) {
     if (const int err = OpenFollowingTheLinkRule(path, fd_)) return err;
   }
   struct stat st {};
+  if (::fstat(fd_, &st) != 0) return errno;
+  if (RefusedOtherUsersFile(path, st)) return EACCES;
+  if (!S_ISREG(st.st_mode)) return 0;
+  if (::ftruncate(fd_, 0) != 0) return errno;
   // A regular file never makes a write wait; only slow files stay non-blocking.
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Writing a file at a path the sysop gave without being led astray: no
-// planted link followed, a FIFO never waited for at the open and held from
-// the check to the write, SIGPIPE held back while writing. Failures come back
+// planted link followed, no other user's file written in a shared directory,
+// a FIFO never waited for at the open and held from the check to the write,
+// SIGPIPE held back while writing. Failures come back
 // as errno values, so that each caller decides what a failure means.
 #pragma once
 

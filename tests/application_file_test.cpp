@@ -134,6 +134,33 @@ TEST_F(ApplicationFileTest, RefusesALinkPlantedInASharedDirectoryMeanwhile) {
   EXPECT_EQ(ReadFileBytes("precious"), ExpectedFile(kLabels, "NNNN")) << "a link of the caller's is followed";
 }
 
+// A file that another user made in a shared directory while the sysop was
+// typing is not written, as the kernel's protected-regular setting would
+// have it; one of the directory owner's or of the caller's is.
+TEST_F(ApplicationFileTest, RefusesAnotherUsersFilePlantedInASharedDirectoryMeanwhile) {
+  if (geteuid() != 0) GTEST_SKIP() << "files owned by other users need root to make";
+  std::filesystem::create_directory("shared");
+  ASSERT_EQ(chown("shared", 23456, 23456), 0);
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  std::ofstream("shared/TAVIX.APP") << "theirs";
+  ASSERT_EQ(chmod("shared/TAVIX.APP", 0666), 0);
+  ASSERT_EQ(chown("shared/TAVIX.APP", 12345, 12345), 0);
+  try {
+    WriteApplicationFile("shared/TAVIX.APP");
+    ADD_FAILURE() << "another user's file was written";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Status, 5);
+    EXPECT_EQ(stop.Report, "Runtime error 005 at 0002:0011.");
+  }
+  EXPECT_EQ(ReadFileBytes("shared/TAVIX.APP"), "theirs");
+  for (const uid_t owner : {23456, 0}) {
+    SCOPED_TRACE(owner);
+    ASSERT_EQ(chown("shared/TAVIX.APP", owner, owner), 0);
+    WriteApplicationFile("shared/TAVIX.APP");
+    EXPECT_EQ(ReadFileBytes("shared/TAVIX.APP"), ExpectedFile(kLabels, "NNNN"));
+  }
+}
+
 // A FIFO whose reader is slower than the writer: the write waits for room
 // through the console instead of failing on EAGAIN, and nothing is lost.
 TEST_F(ApplicationFileTest, WaitsForASlowFifoReaderAndDeliversEverything) {

@@ -242,49 +242,71 @@ TEST(FileFaults, AFifoWithAReaderGetsTheWholeApplication) {
   EXPECT_EQ(received, complete);
 }
 
-// The kernel's protected-symlinks rule, kept even where the kernel has it off:
-// in a sticky world-writable directory a link is followed only when it
-// belongs to the caller or to the directory's owner.
-TEST(FileFaults, ALinkPlantedByAnotherUserInASharedDirectoryIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "links owned by other users need root to make";
+// The kernel's protected-symlinks, protected-regular and protected-FIFOs
+// rules, kept even where the kernel has them off: in a sticky world-writable
+// directory a link is followed, and a file or FIFO written, only when it
+// belongs to the caller or to the directory's owner. A refused one is found
+// before the about page and left as it was.
+TEST(FileFaults, ALinkOrFilePlantedByAnotherUserInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "links and files owned by other users need root to make";
   ASSERT_TRUE(CanDropPrivileges());
   const std::string complete = UntouchedFile();
   constexpr uid_t kCaller = 65534;  // the user the runs drop to
   constexpr uid_t kStranger = 12345;
-  struct LinkCase {
+  enum class Planted { Link, File, Fifo };
+  struct PlantCase {
     const char* Name;
+    Planted What;
     mode_t DirectoryMode;
-    uid_t LinkOwner;
-    bool Followed;
+    uid_t Owner;
+    bool Written;
   };
-  const LinkCase cases[] = {
-      {"another user's link in a sticky world-writable directory", 01777, kStranger, false},
-      {"the caller's own link there", 01777, kCaller, true},
-      {"the directory owner's link there", 01777, 0, true},
-      {"another user's link in a directory that is not sticky", 0777, kStranger, true},
+  const PlantCase cases[] = {
+      {"another user's link in a sticky world-writable directory", Planted::Link, 01777, kStranger, false},
+      {"the caller's own link there", Planted::Link, 01777, kCaller, true},
+      {"the directory owner's link there", Planted::Link, 01777, 0, true},
+      {"another user's link in a directory that is not sticky", Planted::Link, 0777, kStranger, true},
+      {"another user's 0666 file in a sticky world-writable directory", Planted::File, 01777, kStranger, false},
+      {"the caller's own file there", Planted::File, 01777, kCaller, true},
+      {"the directory owner's 0666 file there", Planted::File, 01777, 0, true},
+      {"another user's 0666 file in a directory that is not sticky", Planted::File, 0777, kStranger, true},
+      {"another user's FIFO in a sticky world-writable directory", Planted::Fifo, 01777, kStranger, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ScratchDirectory scratch;
     chmod(scratch.Path().c_str(), 0755);
     const std::string shared = scratch.Path() + "/shared";
-    const std::string target = scratch.Path() + "/precious";
+    const std::string planted = shared + "/TAVIX.APP";
     fs::create_directory(shared);
     chmod(shared.c_str(), c.DirectoryMode);
-    std::ofstream(target) << "precious";
-    chmod(target.c_str(), 0666);
-    fs::create_symlink(target, shared + "/TAVIX.APP");
-    ASSERT_EQ(lchown((shared + "/TAVIX.APP").c_str(), c.LinkOwner, c.LinkOwner), 0);
-    const auto r = RunProcess(c.Followed ? DriverArgs() : std::vector<std::string>{Driver()},
+    // What a refused run must leave alone: the link's target, or the file.
+    std::string kept = planted;
+    if (c.What == Planted::Link) {
+      kept = scratch.Path() + "/precious";
+      std::ofstream(kept) << "precious";
+      chmod(kept.c_str(), 0666);
+      fs::create_symlink(kept, planted);
+    } else if (c.What == Planted::File) {
+      std::ofstream(planted) << "precious";
+      chmod(planted.c_str(), 0666);
+    } else {
+      mkfifo(planted.c_str(), 0666);
+      chmod(planted.c_str(), 0666);
+    }
+    ASSERT_EQ(lchown(planted.c_str(), c.Owner, c.Owner), 0);
+    const auto r = RunProcess(c.Written ? DriverArgs() : std::vector<std::string>{Driver()},
                               {.WorkingDirectory = shared, .Unprivileged = true});
-    if (c.Followed) {
+    if (c.Written) {
       EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
-      EXPECT_EQ(ReadFileBytes(target), complete);
+      EXPECT_EQ(ReadFileBytes(kept), complete);
     } else {
       EXPECT_EQ(r.Status, 5) << r.Err;
       EXPECT_EQ(r.Out, "Runtime error 005 at 0002:0011.\n");
       EXPECT_EQ(r.Err, "") << "the run read a key before it stopped";
-      EXPECT_EQ(ReadFileBytes(target), "precious");
+      if (c.What != Planted::Fifo) {
+        EXPECT_EQ(ReadFileBytes(kept), "precious");
+      }
     }
   }
 }
