@@ -29,14 +29,7 @@ constexpr int kLongestShift = 8;
 
 constexpr int kShapeNormal = 0;
 constexpr int kShapeInsert = 1;
-// DECSCUSR shapes: blinking underline like the PC cursor, a bar for insert.
-constexpr int kDecscusrUnderline = 3;
-constexpr int kDecscusrBar = 5;
-// Ss as xterm's entry has it, for terminals that obey it without saying so.
-constexpr const char* kDecscusr = "\x1b[%p1%d q";
 // Synchronized output: the terminal holds the screen from begin to end.
-// Cursor blinking off (att610), which DECSCUSR also decides.
-constexpr const char* kBlinkOff = "\x1b[?12l";
 constexpr const char* kSyncBegin = "\x1b[?2026h";
 constexpr const char* kSyncEnd = "\x1b[?2026l";
 
@@ -197,10 +190,10 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
     repeatAny_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1) &&
                  a.find('A', 1) == std::string::npos;
   }
-  const std::string shape = caps_.Has(Cap::Ss) ? caps_.Get(Cap::Ss) : options.Decscusr ? kDecscusr : "";
+  CursorLook look = CursorLookFor(caps_, options.Decscusr);
   // The shape the terminal shows was set through the old way, if at all.
-  if (shape != shapeCap_) cursorShape_ = -1;
-  shapeCap_ = shape;
+  if (look.ShapeCap != cursorLook_.ShapeCap) cursorShape_ = -1;
+  cursorLook_ = std::move(look);
   synchronized_ = options.Synchronized;
   repeatWraps_ = options.RepeatWraps;
   return (clearFirst_ && !wasClear) || cursorShape_ != wasShape;
@@ -786,24 +779,13 @@ void FrameWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
   out += Move(at_, target, false);
   at_ = target;
   if (cursorVisible_ != 1) {
-    std::string show = ExpandCap(caps_.Get(Cap::cnorm));
-    // The shape sent next sets the blinking too (xterm's cnorm stops it):
-    // that part of cnorm would be undone at once.
-    const size_t blink = show.find(kBlinkOff);
-    if (!shapeCap_.empty() && blink != std::string::npos) show.erase(blink, std::string(kBlinkOff).size());
-    out += show;
+    out += cursorLook_.Show;
     cursorVisible_ = 1;
     // cnorm may reset the shape too (xterm stops the blinking).
-    cursorShape_ = shapeCap_.empty() ? kShapeNormal : -1;
+    cursorShape_ = cursorLook_.ShapeCap.empty() ? kShapeNormal : -1;
   }
   const int shape = cursor.Insert ? kShapeInsert : kShapeNormal;
   if (shape == cursorShape_) return;
-  if (!shapeCap_.empty()) {
-    out += ExpandCap(shapeCap_, shape == kShapeInsert ? kDecscusrBar : kDecscusrUnderline);
-  } else if (shape == kShapeInsert) {
-    out += ExpandCap(caps_.Get(Cap::cvvis));
-  } else {
-    out += ExpandCap(caps_.Get(Cap::cnorm));
-  }
+  out += cursorLook_.Shape(caps_, shape == kShapeInsert);
   cursorShape_ = shape;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "terminal/cursor_look.h"
 #include "terminal/terminal_caps.h"
 
 enum class ColorMode { None, Eight, Sixteen, Palette256 };
@@ -151,7 +152,7 @@ class FrameWriter {
   bool unicode_;
   WriterOptions::Repeats repeat_;
   bool repeatAny_ = false;  // rep's first parameter is just the glyph itself
-  std::string shapeCap_;    // Ss, or DECSCUSR where the terminal obeys it
+  CursorLook cursorLook_;
   bool synchronized_ = false;
   bool repeatWraps_ = false;
   bool bce_ = false;  // erasing paints the pen's background

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "terminal/cursor_look.h"
+
 namespace {
 
 // The DEC private mode for bracketed paste, for terminals whose terminfo
 // entry does not name it; those that lack it ignore it.
 constexpr const char* kPasteOn = "\x1b[?2004h";
 constexpr const char* kPasteOff = "\x1b[?2004l";
-// DECSCUSR 0: the terminal's own cursor shape.
-constexpr const char* kShapeReset = "\x1b[0 q";
-
-// Cursor blinking off (att610); a DECSCUSR shape sets the blinking too.
-constexpr const char* kBlinkOff = "\x1b[?12l";
 
 // The string cut into its sequences: CSI ... final, ESC and a designation,
 // ESC and one byte, or a single byte.
@@ -81,6 +78,18 @@ std::string JoinPrivateModes(const std::string& s) {
 
 }  // namespace
 
+termios RawModes(termios t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // ISIG off: Ctrl-C and Ctrl-Z arrive as bytes and are handled as keys.
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
 std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
   std::string setup = ExpandCap(caps.Get(Cap::smcup)) + ExpandCap(caps.Get(Cap::smkx)) +
                       (caps.Has(Cap::BE) ? ExpandCap(caps.Get(Cap::BE)) : kPasteOn);
@@ -90,17 +99,10 @@ std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
 }
 
 std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options) {
-  std::string cursor = ExpandCap(caps.Get(Cap::cnorm));
-  const size_t blink = cursor.find(kBlinkOff);
-  if ((caps.Has(Cap::Ss) || options.Decscusr) && blink != std::string::npos)
-    cursor.erase(blink, std::string(kBlinkOff).size());
-  std::string restore = ExpandCap(caps.Get(Cap::sgr0)) + cursor;
+  const CursorLook look = CursorLookFor(caps, options.Decscusr);
+  std::string restore = ExpandCap(caps.Get(Cap::sgr0)) + look.Show;
   if (!options.Unicode) restore += ExpandCap(caps.Get(Cap::rmacs));
-  if (caps.Has(Cap::Ss))
-    restore += caps.Has(Cap::Se) ? ExpandCap(caps.Get(Cap::Se)) : ExpandCap(caps.Get(Cap::Ss), 0);
-  else if (options.Decscusr)
-    restore += kShapeReset;
-  restore += (caps.Has(Cap::BD) ? ExpandCap(caps.Get(Cap::BD)) : kPasteOff) + ExpandCap(caps.Get(Cap::rmkx)) +
-             ExpandCap(caps.Get(Cap::rmcup));
+  restore += look.ShapeReset + (caps.Has(Cap::BD) ? ExpandCap(caps.Get(Cap::BD)) : kPasteOff) +
+             ExpandCap(caps.Get(Cap::rmkx)) + ExpandCap(caps.Get(Cap::rmcup));
   return JoinPrivateModes(restore);
 }

@@ -1,13 +1,18 @@
-// The bytes that take the terminal over at start (and after a stop) and the
-// bytes that put it back, from one place, for the terminal and the writer's
-// options in use.
+// The terminal's modes, taken over at start (and after a stop) and put back
+// from one place: the tty's raw modes, and the bytes of the screen's modes
+// for the terminal and the writer's options in use.
 #pragma once
+
+#include <termios.h>
 
 #include <string>
 
 #include "terminal/terminal_caps.h"
 #include "terminal/frame_writer.h"
 
+// The tty's modes for the program: bytes as they come (Ctrl-C and Ctrl-Z
+// too), nothing echoed, output as it is sent, eight bits a byte.
+termios RawModes(termios saved);
 // The alternate screen, the keypad's application mode, bracketed paste and,
 // outside UTF-8, the line-drawing set made reachable.
 std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options);
