@@ -2,17 +2,14 @@
 // chooses among them by length.
 #include "terminal/frame_writer.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 #include "terminal/cp437.h"
 
 namespace {
-
-// DOS numbers blue 1, cyan 3, red 4 and brown 6 where ANSI has red, brown,
-// blue and cyan; the swap is its own inverse.
-constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // On a 256-colour terminal the sixteen ANSI colours are five bytes a change
 // where a palette index is eleven; only DOS brown, which ANSI palettes show
@@ -33,24 +30,46 @@ constexpr int kShapeInsert = 1;
 constexpr const char* kSyncBegin = "\x1b[?2026h";
 constexpr const char* kSyncEnd = "\x1b[?2026l";
 
+constexpr size_t kNoWay = SIZE_MAX;
+
 std::string Repeat(const std::string& s, int n) {
   std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
 
-// Keeps the shortest of the candidates offered; empty candidates stand for
-// a capability the terminal lacks.
-struct Cheapest {
-  std::optional<std::string> Best;
-  void Offer(std::string candidate) {
-    if (candidate.empty()) return;
-    if (!Best || candidate.size() < Best->size()) Best = std::move(candidate);
+// Keeps the cheapest of the ways offered. Each way comes priced by its
+// length and is built only when it beats the best so far; an empty string
+// stands for a capability the terminal lacks.
+class Cheapest {
+ public:
+  // Only ways cheaper than `within` are taken.
+  explicit Cheapest(size_t within = kNoWay) : price_(within) {}
+  template <typename Build>
+  void Offer(size_t price, Build build) {
+    if (price >= price_) return;
+    price_ = price;
+    best_ = build();
   }
+  void Offer(const std::string& way) {
+    if (!way.empty()) Offer(way.size(), [&] { return way; });
+  }
+  // s sent n times.
+  void OfferTimes(const std::string& s, int n) {
+    if (!s.empty()) Offer(s.size() * static_cast<size_t>(n), [&] { return Repeat(s, n); });
+  }
+  bool Found() const { return !best_.empty(); }
+  size_t Price() const { return price_; }
+  std::string Take() { return std::move(best_); }
+
+ private:
+  size_t price_ = kNoWay;
+  std::string best_;
 };
 
 // The parameters of a lone SGR sequence (CSI params m), or nothing.
-std::optional<std::string> SgrParameters(const std::string& s) {
+std::optional<std::string_view> SgrParameters(std::string_view s) {
   if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return std::nullopt;
   for (size_t i = 2; i + 1 < s.size(); ++i)
     if (!((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) return std::nullopt;
@@ -60,25 +79,23 @@ std::optional<std::string> SgrParameters(const std::string& s) {
 // Consecutive SGR sequences say the same as one with all their parameters
 // (ECMA-48), two bytes less for each one joined; anything else stays as
 // terminfo gave it.
-std::string JoinSgr(const std::vector<std::string>& parts) {
+template <size_t N>
+std::string JoinSgr(const std::array<std::string_view, N>& parts, size_t count) {
   std::string out;
-  std::string open;  // parameters waiting for their 'm'
-  bool opened = false;
+  bool opened = false;  // parameters written, waiting for their 'm'
   auto close = [&] {
-    if (opened) {
-      out.append("\x1b[").append(open).push_back('m');
-    }
-    open.clear();
+    if (opened) out.push_back('m');
     opened = false;
   };
-  for (const std::string& part : parts) {
+  for (size_t k = 0; k < count; ++k) {
+    const std::string_view part = parts[k];
     const auto params = SgrParameters(part);
     if (!params || params->empty()) {
       close();
       out += part;
     } else {
-      if (opened) open.push_back(';');
-      open += *params;
+      out += opened ? ";" : "\x1b[";
+      out += *params;
       opened = true;
     }
   }
@@ -154,7 +171,7 @@ TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
 }
 
 FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
-    : caps_(caps), mode_(ColorModeFor(caps)), terminalColumns_(terminalColumns) {
+    : caps_(caps), prices_(caps), mode_(ColorModeFor(caps)), terminalColumns_(terminalColumns) {
   for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
   unicode_ = !options.Unicode;  // so that the glyphs are made
   SetOptions(options);
@@ -180,16 +197,7 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
   const bool bce = caps_.BackColorErase && !options.NoBackColorErase;
   if (bce != bce_) Invalidate();
   bce_ = bce;
-  // rep names its glyph as one byte (%c); where that byte comes first and
-  // the rest repeats "the preceding character", a glyph of several UTF-8
-  // bytes can take its place.
-  repeatAny_ = false;
-  if (repeat_ != WriterOptions::Repeats::None) {
-    const std::string a = ExpandCap(caps_.Get(Cap::rep), 'A', 7);
-    const std::string b = ExpandCap(caps_.Get(Cap::rep), 'B', 7);
-    repeatAny_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1) &&
-                 a.find('A', 1) == std::string::npos;
-  }
+  repeatAny_ = repeat_ != WriterOptions::Repeats::None && prices_.RepeatsAnyGlyph();
   CursorLook look = CursorLookFor(caps_, options.Decscusr);
   // The shape the terminal shows was set through the old way, if at all.
   if (look.ShapeCap != cursorLook_.ShapeCap) cursorShape_ = -1;
@@ -243,7 +251,7 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
   std::string out;
   changes_ = 0;
   if (cursor.Hidden && cursorVisible_ != 0) {
-    out += ExpandCap(caps_.Get(Cap::civis));
+    out += prices_.Civis;
     cursorVisible_ = 0;
   }
   if (clearFirst_) {
@@ -286,7 +294,7 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   // Only the background matters to the clear; a known pen is changed no
   // more than that needs.
   if (!penKnown_ || pen_.Reverse || (!bce_ && pen_.Bg >= 0)) {
-    out += ExpandCap(caps_.Get(Cap::sgr0));
+    out += prices_.Sgr0;
     pen_ = Pen{};
     penKnown_ = true;
     if (!unicode_) lineSet_ = -1;
@@ -306,7 +314,7 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
     erasing.Bg = best - 1;
     SetPen(out, erasing);
   }
-  out += ExpandCap(caps_.Get(Cap::clear));
+  out += prices_.Clear;
   ++changes_;
   shown_.fill(Look{U' ', ' ', Pen{-1, bce_ ? pen_.Bg : -1}});
   at_ = {1, 1};
@@ -380,9 +388,9 @@ void FrameWriter::DeleteCells(std::string& out, int row, int column, int n) {
   out += Move(at_, {row, column}, false);
   at_ = {row, column};
   Cheapest bytes;
-  bytes.Offer(Repeat(ExpandCap(caps_.Get(Cap::dch1)), n));
-  bytes.Offer(ExpandCap(caps_.Get(Cap::dch), n));
-  out += bytes.Best.value_or(std::string());
+  bytes.OfferTimes(prices_.Dch1, n);
+  bytes.Offer(prices_.Dch(n));
+  out += bytes.Take();
   const int base = (row - 1) * ScreenColumns - 1;
   // What comes in at the margin is blank on an 80-column terminal, the
   // rest of a wider one's row otherwise.
@@ -395,9 +403,9 @@ void FrameWriter::InsertCells(std::string& out, int row, int column, int n) {
   out += Move(at_, {row, column}, false);
   at_ = {row, column};
   Cheapest bytes;
-  bytes.Offer(Repeat(ExpandCap(caps_.Get(Cap::ich1)), n));
-  bytes.Offer(ExpandCap(caps_.Get(Cap::ich), n));
-  out += bytes.Best.value_or(std::string());
+  bytes.OfferTimes(prices_.Ich1, n);
+  bytes.Offer(prices_.Ich(n));
+  out += bytes.Take();
   const int base = (row - 1) * ScreenColumns - 1;
   const Look in = InsertedBlank();
   for (int c = ScreenColumns; c >= column; --c) shown_[base + c] = c - n >= column ? shown_[base + c - n] : in;
@@ -466,28 +474,26 @@ std::string FrameWriter::PenChange(const Pen& to) const { return PenChange(pen_,
 std::string FrameWriter::PenChange(const Pen& from, bool known, const Pen& to) const {
   if (known && from == to) return {};
   Pen now = from;
-  std::vector<std::string> parts;
+  std::array<std::string_view, 6> parts;
+  size_t count = 0;
   const bool reset = !known || (now.Bold && !to.Bold) || (now.Blink && !to.Blink) ||
                      (now.Reverse && !to.Reverse) || (now.Fg >= 0 && to.Fg < 0) || (now.Bg >= 0 && to.Bg < 0);
   if (reset) {
-    parts.push_back(ExpandCap(caps_.Get(Cap::sgr0)));
+    parts[count++] = prices_.Sgr0;
     now = Pen{};
   }
-  if (to.Bold && !now.Bold) parts.push_back(ExpandCap(caps_.Get(Cap::bold)));
-  if (to.Blink && !now.Blink) parts.push_back(ExpandCap(caps_.Get(Cap::blink)));
-  if (to.Reverse && !now.Reverse) parts.push_back(ExpandCap(caps_.Get(Cap::rev)));
-  const bool ansi = caps_.Has(Cap::setaf);
-  // setf/setb count colours in the DOS order.
-  auto number = [&](int n) { return ansi || n < 0 || n > 15 ? n : kAnsiOfDos[n & 7] + (n & 8); };
-  if (to.Fg >= 0 && to.Fg != now.Fg) parts.push_back(ExpandCap(caps_.Get(ansi ? Cap::setaf : Cap::setf), number(to.Fg)));
-  if (to.Bg >= 0 && to.Bg != now.Bg) parts.push_back(ExpandCap(caps_.Get(ansi ? Cap::setab : Cap::setb), number(to.Bg)));
-  return JoinSgr(parts);
+  if (to.Bold && !now.Bold) parts[count++] = prices_.Bold;
+  if (to.Blink && !now.Blink) parts[count++] = prices_.Blink;
+  if (to.Reverse && !now.Reverse) parts[count++] = prices_.Rev;
+  if (to.Fg >= 0 && to.Fg != now.Fg) parts[count++] = prices_.Foreground(to.Fg);
+  if (to.Bg >= 0 && to.Bg != now.Bg) parts[count++] = prices_.Background(to.Bg);
+  return JoinSgr(parts, count);
 }
 
 void FrameWriter::SetPen(std::string& out, const Pen& to) {
   const std::string change = PenChange(to);
   // sgr0 may leave the line-drawing set as well (it does on xterm).
-  if (!unicode_ && caps_.Has(Cap::sgr0) && change.find(ExpandCap(caps_.Get(Cap::sgr0))) != std::string::npos) lineSet_ = -1;
+  if (!unicode_ && !prices_.Sgr0.empty() && change.find(prices_.Sgr0) != std::string::npos) lineSet_ = -1;
   out += change;
   pen_ = to;
   penKnown_ = true;
@@ -495,7 +501,7 @@ void FrameWriter::SetPen(std::string& out, const Pen& to) {
 
 void FrameWriter::SetLineSet(std::string& out, bool on) {
   if (unicode_ || lineSet_ == (on ? 1 : 0)) return;
-  out += ExpandCap(caps_.Get(on ? Cap::smacs : Cap::rmacs));
+  out += on ? prices_.Smacs : prices_.Rmacs;
   lineSet_ = on ? 1 : 0;
 }
 
@@ -516,66 +522,92 @@ bool FrameWriter::CanErase(const Pen& wanted) const {
   return !wanted.Reverse && (bce_ || wanted.Bg < 0) && (caps_.Has(Cap::ech) || caps_.Has(Cap::el));
 }
 
-// The bytes of the cells already shown from..to-1, written again with the
-// pen and set in force: a move that often costs a byte a cell.
-std::string FrameWriter::Rewrite(int row, int from, int to) const {
-  if (!penKnown_ || from < 1 || to > ScreenColumns + 1) return {};
-  std::string bytes;
+// The cells already shown from..to-1, written again with the pen and set in
+// force: a move that often costs a byte a cell. Priced first, and no way
+// once the price passes `within` or a cell would look different.
+size_t FrameWriter::RewritePrice(int row, int from, int to, size_t within) const {
+  if (!penKnown_ || from < 1 || to > ScreenColumns + 1) return kNoWay;
+  size_t price = 0;
   for (int column = from; column < to; ++column) {
-    const Look& look = shown_[(row - 1) * ScreenColumns + (column - 1)];
-    if (look.Shows == 0 || !Same(look, Look{look.Shows, look.Code, pen_})) return {};
+    const Look& look = shown_[CellIndex(row, column)];
+    if (look.Shows == 0 || !Same(look, Look{look.Shows, look.Code, pen_})) return kNoWay;
     const TerminalGlyph& glyph = glyphs_[look.Code];
-    if (!unicode_ && lineSet_ != (glyph.LineSet ? 1 : 0)) return {};
-    bytes += glyph.Bytes;
+    if (!unicode_ && lineSet_ != (glyph.LineSet ? 1 : 0)) return kNoWay;
+    price += glyph.Bytes.size();
+    if (price > within) return kNoWay;
   }
+  return price;
+}
+
+std::string FrameWriter::Rewrite(int row, int from, int to) const {
+  std::string bytes;
+  for (int column = from; column < to; ++column) bytes += glyphs_[shown_[CellIndex(row, column)].Code].Bytes;
   return bytes;
 }
 
 // Straight there: written over, stepped or jumped.
 std::string FrameWriter::Step(int row, int from, int to) const {
   Cheapest best;
-  const int n = to > from ? to - from : from - to;
   if (to > from) {
-    best.Offer(Rewrite(row, from, to));
-    best.Offer(Repeat(ExpandCap(caps_.Get(Cap::cuf1)), n));
-    best.Offer(ExpandCap(caps_.Get(Cap::cuf), n));
+    const int n = to - from;
+    // Rewriting wins a tie, so it is priced against the others' best.
+    const size_t steps = prices_.Cuf1.empty() ? kNoWay : prices_.Cuf1.size() * static_cast<size_t>(n);
+    const size_t jump = prices_.Cuf(n).empty() ? kNoWay : prices_.Cuf(n).size();
+    best.Offer(RewritePrice(row, from, to, std::min(steps, jump)), [&] { return Rewrite(row, from, to); });
+    best.OfferTimes(prices_.Cuf1, n);
+    best.Offer(prices_.Cuf(n));
   } else if (to < from) {
-    best.Offer(Repeat(ExpandCap(caps_.Get(Cap::cub1)), n));
-    best.Offer(ExpandCap(caps_.Get(Cap::cub), n));
+    best.OfferTimes(prices_.Cub1, from - to);
+    best.Offer(prices_.Cub(from - to));
   }
-  return best.Best.value_or(std::string());
+  return best.Take();
+}
+
+// Tab stops as the terminal starts with them, every `it` columns: tabs or
+// back tabs to a stop, then the rest. Only the two stops either side of the
+// target can win: a stop further off saves a tab for every `it` cells it
+// leaves to step over. Stops past the screen's width are never used, the
+// terminal may be wider.
+std::string FrameWriter::TabMove(int row, int from, int to, size_t within) const {
+  Cheapest best(within);
+  const int width = caps_.TabWidth;
+  if (width <= 0) return {};
+  auto offer = [&](const std::string& tab, int stop, int count) {
+    const size_t tabs = tab.size() * static_cast<size_t>(count);
+    if (tabs >= best.Price()) return;
+    if (stop == to) return best.Offer(tabs, [&] { return Repeat(tab, count); });
+    const std::string rest = Step(row, stop, to);
+    if (!rest.empty()) best.Offer(tabs + rest.size(), [&] { return Repeat(tab, count) + rest; });
+  };
+  if (to > from && !prices_.Ht.empty()) {
+    const int first = (from - 1) / width * width + 1 + width;  // one tab away
+    int before = 0;  // the last stop at or before the target
+    if (to >= first) {
+      before = first + (to - first) / width * width;
+      offer(prices_.Ht, before, (before - first) / width + 1);
+    }
+    const int after = before ? before + width : first;
+    if (before != to && after <= ScreenColumns) offer(prices_.Ht, after, (after - first) / width + 1);
+  }
+  if (to < from && !prices_.Cbt.empty()) {
+    const int first = (from - 2) / width * width + 1;  // one back tab away
+    int after = 0;  // the last stop at or after the target, going back
+    if (first >= to) {
+      after = first - (first - to) / width * width;
+      offer(prices_.Cbt, after, (first - after) / width + 1);
+    }
+    const int before = after ? after - width : first;
+    if (after != to && before >= 1) offer(prices_.Cbt, before, (first - before) / width + 1);
+  }
+  return best.Take();
 }
 
 std::string FrameWriter::Horizontal(int row, int from, int to) const {
   Cheapest best;
   best.Offer(Step(row, from, to));
-  best.Offer(ExpandCap(caps_.Get(Cap::hpa), to - 1));
-  // Tab stops as the terminal starts with them, every `it` columns: a tab
-  // or a back tab to the stop nearest the target, then the rest. Stops past
-  // the screen's width are never used, the terminal may be wider.
-  const int width = caps_.TabWidth;
-  if (width <= 0) return best.Best.value_or(std::string());
-  auto tabsThen = [&](const std::string& tab, int stop, int count) {
-    const std::string tabs = Repeat(tab, count);
-    if (stop == to) return tabs;
-    const std::string rest = Step(row, stop, to);
-    return rest.empty() ? rest : tabs + rest;
-  };
-  if (to > from && caps_.Has(Cap::ht)) {
-    const std::string ht = ExpandCap(caps_.Get(Cap::ht));
-    for (int stop = (from - 1) / width * width + 1 + width, count = 1; stop <= ScreenColumns; stop += width, ++count) {
-      best.Offer(tabsThen(ht, stop, count));
-      if (stop >= to) break;
-    }
-  }
-  if (to < from && caps_.Has(Cap::cbt)) {
-    const std::string cbt = ExpandCap(caps_.Get(Cap::cbt));
-    for (int stop = (from - 2) / width * width + 1, count = 1; stop >= 1; stop -= width, ++count) {
-      best.Offer(tabsThen(cbt, stop, count));
-      if (stop <= to) break;
-    }
-  }
-  return best.Best.value_or(std::string());
+  best.Offer(prices_.Hpa(to));
+  best.Offer(TabMove(row, from, to, best.Price()));
+  return best.Take();
 }
 
 // printing: a glyph is written right after the move, so a wrap still to
@@ -587,56 +619,57 @@ std::string FrameWriter::Move(Position from, Position to, bool printing) const {
     return {};
   }
   Cheapest best;
-  best.Offer(ExpandCap(caps_.Get(Cap::cup), to.Row - 1, to.Column - 1));
-  if (from.Row == 0) return best.Best.value_or(std::string());
+  best.Offer(prices_.Cup(to.Row, to.Column));
+  if (from.Row == 0) return best.Take();
   std::string vertical;
   if (to.Row != from.Row) {
     Cheapest v;
-    const int n = to.Row > from.Row ? to.Row - from.Row : from.Row - to.Row;
     if (to.Row > from.Row) {
-      v.Offer(Repeat(ExpandCap(caps_.Get(Cap::cud1)), n));
-      v.Offer(ExpandCap(caps_.Get(Cap::cud), n));
+      v.OfferTimes(prices_.Cud1, to.Row - from.Row);
+      v.Offer(prices_.Cud(to.Row - from.Row));
     } else {
-      v.Offer(Repeat(ExpandCap(caps_.Get(Cap::cuu1)), n));
-      v.Offer(ExpandCap(caps_.Get(Cap::cuu), n));
+      v.OfferTimes(prices_.Cuu1, from.Row - to.Row);
+      v.Offer(prices_.Cuu(from.Row - to.Row));
     }
-    v.Offer(ExpandCap(caps_.Get(Cap::vpa), to.Row - 1));
-    if (!v.Best) return best.Best.value_or(std::string());
-    vertical = *v.Best;
+    v.Offer(prices_.Vpa(to.Row));
+    if (!v.Found()) return best.Take();
+    vertical = v.Take();
   }
-  const std::string& cr = caps_.Get(Cap::cr);
+  const std::string& cr = prices_.Cr;
+  // Then across, from `column`, after `ahead`; a move across costs a byte
+  // at least, so one that cannot beat the best is not looked for.
+  auto across = [&](const std::string& ahead, int column) {
+    if (column == to.Column) return best.Offer(ahead);
+    if (ahead.size() + 1 >= best.Price()) return;
+    const std::string rest = Horizontal(to.Row, column, to.Column);
+    if (!rest.empty()) best.Offer(ahead.size() + rest.size(), [&] { return ahead + rest; });
+  };
   // A wrap still to come leaves the column to the terminal; a carriage
   // return settles it on every one of them.
   if (from.Pending) {
-    if (cr.empty()) return best.Best.value_or(std::string());
-    const std::string fromLeft = to.Column == 1 ? std::string() : Horizontal(to.Row, 1, to.Column);
-    if (to.Column == 1 || !fromLeft.empty()) best.Offer(ExpandCap(cr) + vertical + fromLeft);
-    return best.Best.value_or(std::string());
+    if (!cr.empty()) across(cr + vertical, 1);
+    return best.Take();
   }
-  if (from.Column == to.Column) {
-    best.Offer(vertical);
-  } else {
-    const std::string direct = Horizontal(to.Row, from.Column, to.Column);
-    if (!direct.empty()) best.Offer(vertical + direct);
-  }
-  if (!cr.empty()) {
-    const std::string fromLeft = to.Column == 1 ? std::string() : Horizontal(to.Row, 1, to.Column);
-    if (to.Column == 1 || !fromLeft.empty()) best.Offer(vertical + ExpandCap(cr) + fromLeft);
-  }
-  return best.Best.value_or(std::string());
+  across(vertical, from.Column);
+  if (!cr.empty()) across(vertical + cr, 1);
+  return best.Take();
 }
 
 // A glyph written length times: spelled out, or once and repeated.
 std::string FrameWriter::RunBytes(const TerminalGlyph& glyph, int length) const {
-  const std::string spelled = Repeat(glyph.Bytes, length);
-  if (length < 2 || repeat_ == WriterOptions::Repeats::None) return spelled;
-  std::string repeated;
-  if (repeatAny_ && (glyph.Bytes.size() == 1 || repeat_ == WriterOptions::Repeats::Any)) {
-    repeated = glyph.Bytes + ExpandCap(caps_.Get(Cap::rep), 'A', length).substr(1);
-  } else if (glyph.Bytes.size() == 1) {
-    repeated = ExpandCap(caps_.Get(Cap::rep), static_cast<unsigned char>(glyph.Bytes[0]), length);
+  const size_t spelled = glyph.Bytes.size() * static_cast<size_t>(length);
+  if (length >= 2 && repeat_ != WriterOptions::Repeats::None) {
+    if (repeatAny_ && (glyph.Bytes.size() == 1 || repeat_ == WriterOptions::Repeats::Any)) {
+      const std::string& tail = prices_.RepeatTail(length);
+      if (!tail.empty() && glyph.Bytes.size() + tail.size() < spelled) return glyph.Bytes + tail;
+    } else if (glyph.Bytes.size() == 1) {
+      // A rep that names its glyph elsewhere than first: rare enough to
+      // expand when asked.
+      std::string repeated = ExpandCap(caps_.Get(Cap::rep), static_cast<unsigned char>(glyph.Bytes[0]), length);
+      if (!repeated.empty() && repeated.size() < spelled) return repeated;
+    }
   }
-  return !repeated.empty() && repeated.size() < spelled.size() ? repeated : spelled;
+  return Repeat(glyph.Bytes, length);
 }
 
 int FrameWriter::NextChanged(const ScreenCell* cells, int row, int after) const {
@@ -699,7 +732,7 @@ void FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, in
     Pen erasing = pen_;
     erasing.Bg = look.Ink.Bg;
     if (!penKnown_ || erasing.Reverse) erasing = erasePen;
-    std::string erase = toEnd ? ExpandCap(caps_.Get(Cap::el)) : ExpandCap(caps_.Get(Cap::ech), length);
+    const std::string& erase = toEnd ? prices_.El : prices_.Ech(length);
     if (!erase.empty()) {
       std::string eraseBytes = Move(at_, start, false) + PenChange(erasing) + erase;
       std::string writeBytes = Move(at_, start) + PenChange(ink) + RunBytes(glyph, length);

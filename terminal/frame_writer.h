@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "terminal/cursor_look.h"
+#include "terminal/frame_prices.h"
 #include "terminal/terminal_caps.h"
 
 enum class ColorMode { None, Eight, Sixteen, Palette256 };
@@ -109,6 +110,8 @@ class FrameWriter {
   std::string Move(Position from, Position to, bool printing = true) const;
   std::string Horizontal(int row, int from, int to) const;
   std::string Step(int row, int from, int to) const;
+  std::string TabMove(int row, int from, int to, size_t within) const;
+  size_t RewritePrice(int row, int from, int to, size_t within) const;
   std::string Rewrite(int row, int from, int to) const;
   std::string RunBytes(const TerminalGlyph& glyph, int length) const;
   int NextChanged(const ScreenCell* cells, int row, int after) const;
@@ -146,7 +149,10 @@ class FrameWriter {
   void DeleteCells(std::string& out, int row, int column, int n);
   void InsertCells(std::string& out, int row, int column, int n);
 
+  static constexpr int CellIndex(int row, int column) { return (row - 1) * ScreenColumns + (column - 1); }
+
   const TerminalCaps& caps_;
+  FramePrices prices_;
   ColorMode mode_;
   int terminalColumns_;
   bool unicode_;
