@@ -787,7 +787,13 @@ void FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, in
   // the terminals built on it) waiting to wrap one cell early; the run's
   // last glyph is spelled out instead.
   const bool early = (index + length) % ScreenColumns == ScreenColumns - 1 && length > 2;
-  const std::string run = early ? RunBytes(glyph, length - 1) + glyph.Bytes : RunBytes(glyph, length);
+  // A rep that does not begin with its glyph would act at the margin where
+  // the cursor waits to wrap: the first glyph goes out alone and takes the
+  // cursor to the next row.
+  const int first = at_.Pending && !repeatAny_ ? 1 : 0;
+  const int rest = length - first;
+  const std::string run = (first ? glyph.Bytes : std::string()) +
+                          (early ? RunBytes(glyph, rest - 1) + glyph.Bytes : RunBytes(glyph, rest));
   if (run.size() < glyph.Bytes.size() * static_cast<size_t>(length)) {
     repeated_ = true;
     if (glyph.Bytes.size() > 1) repeatedOther_ = true;

@@ -46,6 +46,16 @@ void ExpectShows(const TerminalEmulator& term, const Screen& screen, const Termi
   }
 }
 
+// Hand-made entries, for what no entry on the test machine has: colours
+// only through setf/setb, which count them in the DOS order (xterm's own
+// strings turn that order into SGR), and a rep that begins with its count
+// (an erase of the run, then the glyph and CSI b).
+void OnlySetfSetb(TerminalCaps& caps) {
+  caps.Strings[static_cast<size_t>(Cap::setaf)].reset();
+  caps.Strings[static_cast<size_t>(Cap::setab)].reset();
+}
+void CountFirstRep(TerminalCaps& caps) { caps.Set(Cap::rep, "\x1b[%p2%dX%p1%c\x1b[%p2%{1}%-%db"); }
+
 // Random drawing of the kinds the toolkit does: filled boxes, text runs,
 // single cells, cursor moves and shape changes. After every frame the
 // emulated terminal must show the whole screen, in UTF-8 and in the 7-bit
@@ -57,6 +67,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     bool Unicode;
     Repeats Repeat = Repeats::Any;
     bool Known = false;  // repeats across rows, synchronized output, DECSCUSR
+    void (*HandMade)(TerminalCaps&) = nullptr;
   } cases[] = {
       {"xterm-256color", true},  {"xterm-256color", true, Repeats::Ascii}, {"tmux-256color", true},
       {"screen", true},          {"linux", true},                          {"rxvt-unicode-256color", true},
@@ -65,9 +76,12 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       {"xterm-256color", true, Repeats::Any, true}, {"xterm-256color", false, Repeats::Any, true},
       {"rxvt-unicode-256color", true, Repeats::Any, true}, {"screen-256color", true, Repeats::None},
       {"xterm-256color", true, Repeats::None},
+      {"xterm", true, Repeats::Any, false, OnlySetfSetb}, {"xterm", false, Repeats::Any, false, OnlySetfSetb},
+      {"xterm-256color", true, Repeats::Any, false, CountFirstRep},
   };
   for (const auto& c : cases) {
-    const TerminalCaps caps = CapsFor(c.Term);
+    TerminalCaps caps = CapsFor(c.Term);
+    if (c.HandMade) c.HandMade(caps);
     WriterOptions options{c.Unicode, c.Repeat};
     options.RepeatWraps = options.Synchronized = options.Decscusr = c.Known;
     // screen under an xterm TERM: bce in terminfo, not in the terminal.
@@ -115,6 +129,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       if (frame == 150) writer.Invalidate();
       const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
       const std::string where = std::string(c.Term) + (c.Unicode ? "" : " 7-bit") + (c.Known ? " known" : "") +
+                                (c.HandMade == OnlySetfSetb ? " setf/setb" : c.HandMade ? " count-first rep" : "") +
                                 " frame " + std::to_string(frame);
       if (!c.Unicode) {
         for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << where;
@@ -362,6 +377,9 @@ TEST(PenFor, DosColoursOnEachKindOfTerminal) {
   sixteen.Set(Cap::setab, "\x1b[4%p1%dm");
   EXPECT_EQ(ColorModeFor(sixteen), ColorMode::Sixteen);
   EXPECT_EQ(ColorModeFor(CapsFor("vt100")), ColorMode::None);
+  TerminalCaps dos = CapsFor("xterm");
+  OnlySetfSetb(dos);
+  EXPECT_EQ(ColorModeFor(dos), ColorMode::Eight);
 }
 
 }  // namespace
