@@ -242,6 +242,14 @@ TEST_F(FieldEditorTest, CursorMovesAndDeletion) {
       {.Start = "abcdef", .Script = "<Home><Right*2><Ctrl-End><Enter>", .Text = "ab    ", .Position = 3,
        .EditCells = "ab    " + Shades(4), .CursorColumn = FieldColumn + 2},
       {.Start = "abcdef", .Script = "<End><Ctrl-End><Enter>", .Text = "abcdef", .Position = 7},
+      // On the last character, and on the last place of a full field.
+      {.Start = "abcdef", .Script = "<End><Left><Ctrl-End><Enter>", .Text = "abcde ", .Position = 6,
+       .EditCells = "abcde " + Shades(4), .CursorColumn = FieldColumn + 5},
+      {.Start = "abcdef", .Width = 6, .Script = "<End><Left><Ctrl-End><Enter>", .Text = "abcde ", .Position = 6,
+       .EditCells = "abcde ", .CursorColumn = FieldColumn + 5},
+      // After a text longer than its field (a colour code): past the width, nothing.
+      {.Start = "ab%014%", .Width = 6, .Script = "<End><Left><Ctrl-End><Enter>", .Text = "ab%014%",
+       .Position = 7, .EditCells = "ab%014"},
   });
 }
 

@@ -3,7 +3,9 @@
 // a place that cannot take the file stops the run before anything is typed.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -184,6 +186,20 @@ TEST(FileFaults, AnUnwritablePlaceStopsBeforeTheAboutPageWithTheSameCode) {
        },
        "", 152,
        "Runtime error 152 at 0002:0011.\n", nullptr},
+      {"socket named TAVIX.APP",
+       [](const std::string& d) {
+         const std::string path = d + "/TAVIX.APP";
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+         path.copy(address.sun_path, path.size());
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+         close(fd);
+         chmod(path.c_str(), 0666);
+       },
+       "", 152, "Runtime error 152 at 0002:0011.\n",
+       [](const std::string& d) { EXPECT_TRUE(fs::is_socket(d + "/TAVIX.APP")); }},
       {"dangling link into a missing directory",
        [](const std::string& d) { fs::create_symlink("gone/joinkit.app", d + "/TAVIX.APP"); }, "", 3,
        "Runtime error 003 at 0002:0011.\n", nullptr},

@@ -173,6 +173,11 @@ TEST(TerminalIdentity, VersionsEnvironmentAndStrangers) {
       {"tmux 3.3a without $TMUX", {"tmux 3.3a", {84, 0, 0}}, {}, "tmux", Repeats::Ascii},
       {"tmux 3.5", {"tmux 3.5a", {84, 0, 0}, 2}, {}, "tmux", Repeats::Any, true},
       {"tmux without XTVERSION", {nullptr, {84, 0, 0}}, {}, "tmux", Repeats::Ascii},
+      // Any glyph from 3.5 on, whatever follows the number.
+      {"tmux 3.4", {"tmux 3.4", {84, 0, 0}}, {}, "tmux", Repeats::Ascii},
+      {"tmux 3.5 without a letter", {"tmux 3.5", {84, 0, 0}}, {}, "tmux", Repeats::Any},
+      {"tmux next-3.5", {"tmux next-3.5", {84, 0, 0}}, {}, "tmux", Repeats::Any},
+      {"tmux 4.0", {"tmux 4.0", {84, 0, 0}}, {}, "tmux", Repeats::Any},
       {"xterm.js 5.5, which names itself", {"xterm.js(5.5.0)", {0, 276, 0}, 2}, {}, "xterm.js", Repeats::Ascii, true},
       {"konsole by DA2 alone", {nullptr, {1, 115, 0}}, {}, "konsole", Repeats::Ascii},
       // Type 1 and 0 are shared: a version not seen is nobody known.

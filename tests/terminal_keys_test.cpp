@@ -107,6 +107,11 @@ TEST(KeyDecoder, KeysOfEachTerminal) {
       {"rxvt-unicode-256color", "\x1bOd", "Ctrl-Left"}, {"rxvt-unicode-256color", "\x1bOc", "Ctrl-Right"},
       {"rxvt-unicode-256color", "\x1b[8^", "Ctrl-End"}, {"rxvt-unicode-256color", "\x1b[11~", "F1"},
       {"rxvt-unicode-256color", "\x1b[2~", "Ins"},  {"rxvt-unicode-256color", "\x1b[D", "Left"},
+      // The keypad's operator keys in application mode type their characters.
+      {"xterm-256color", "\x1bOk", "+"},           {"xterm-256color", "\x1bOm", "-"},
+      {"xterm-256color", "\x1bOj", "*"},           {"xterm-256color", "\x1bOo", "/"},
+      {"rxvt-unicode-256color", "\x1bOn", "."},    {"rxvt-unicode-256color", "\x1bOX", "="},
+      {"screen", "\x1bOp", "0"},                    {"screen", "\x1bOM", "Enter"},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder(BuildKeyTable(CapsFor(c.Term)));

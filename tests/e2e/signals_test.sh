@@ -68,4 +68,13 @@ cmp -s before background || fail "bg: modes $(cat background), before $(cat befo
 tm send-keys "clear; fg" Enter
 wait_for "Press \[ENTER\]"
 screen_text | grep -q "Quillfeather Software (TM)" || fail "fg did not redraw the whole screen"
+# A second Ctrl-Z after fg: the suspend is handled again, not left to the
+# default stop that would keep the program's modes.
+tm send-keys C-z
+wait_for "Stopped"
+tm send-keys "stty -g > stopped-again" Enter
+wait_for_file stopped-again
+cmp -s before stopped-again || fail "second Ctrl-Z: modes while stopped $(cat stopped-again), before $(cat before)"
+tm send-keys "clear; fg" Enter
+wait_for "Press \[ENTER\]"
 echo PASS
