@@ -161,7 +161,7 @@ std::string Variable(const char* name) {
 
 }  // namespace
 
-std::string IdentityQueries() { return "\x1b[>q\x1b[>c\x1b[?2026$p\x1b[c"; }
+std::string IdentityQueries() { return "\x1b[>q\x1b[>c\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c"; }
 
 void TerminalIdentity::Absorb(const TerminalReply& reply) {
   switch (reply.What) {
@@ -174,6 +174,10 @@ void TerminalIdentity::Absorb(const TerminalReply& reply) {
       break;
     case TerminalReply::Kind::Mode:
       if (reply.Params.size() >= 2 && reply.Params[0] == kSyncMode) SyncState = reply.Params[1];
+      break;
+    case TerminalReply::Kind::CursorStyle:
+      CursorStyleAnswered = true;
+      CursorStyle = reply.Params.empty() ? -1 : reply.Params[0];
       break;
     case TerminalReply::Kind::PrimaryAttributes:
       Primary = reply.Params;
@@ -242,6 +246,9 @@ std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& ide
   line("XTVERSION (CSI > q):", identity.Version.empty() ? "no answer" : identity.Version);
   line("secondary attributes (CSI > c):", identity.Secondary.empty() ? "no answer" : ">" + Numbers(identity.Secondary) + "c");
   line("mode 2026 (CSI ? 2026 $ p):", SyncAnswer(identity.SyncState));
+  line("cursor style (DCS $ q SP q ST):", !identity.CursorStyleAnswered ? "no answer"
+                                           : identity.CursorStyle < 0 ? "not known to it"
+                                                                      : std::to_string(identity.CursorStyle) + " (CSI " + std::to_string(identity.CursorStyle) + " SP q)");
   line("primary attributes (CSI c):", identity.PrimarySeen ? "?" + Numbers(identity.Primary) + "c" : "no answer");
   out += "Environment:\n";
   line("TERM:", (env.Term.empty() ? "(not set)" : env.Term) + (caps.Name.empty() || caps.Name == env.Term ? "" : ", terminfo entry " + caps.Name));

@@ -11,9 +11,10 @@
 #include "terminal/frame_writer.h"
 #include "terminal/terminal_reply.h"
 
-// The start-up queries: XTVERSION, secondary attributes and the state of
-// synchronized output, then primary attributes, which every terminal
-// answers, so that its answer ends the others.
+// The start-up queries: XTVERSION, secondary attributes, the state of
+// synchronized output and the cursor style (DECRQSS for DECSCUSR), then
+// primary attributes, which every terminal answers, so that its answer
+// ends the others.
 std::string IdentityQueries();
 
 // What the terminal has answered so far.
@@ -23,6 +24,8 @@ struct TerminalIdentity {
   std::vector<int> Primary;       // DA1 parameters
   bool PrimarySeen = false;       // DA1: no more answers will come
   int SyncState = -1;             // DECRPM of mode 2026; -1 unanswered
+  int CursorStyle = -1;           // the DECSCUSR shape reported; -1 none
+  bool CursorStyleAnswered = false;  // DECRQSS answered, if only with "not known"
 
   void Absorb(const TerminalReply& reply);
   bool Complete() const { return PrimarySeen; }

@@ -238,8 +238,9 @@ DecodeStep WaitStep(int ms) {
 const DecodeStep kConsumed = StepOf(DecodeStep::Kind::Consumed);
 
 // The answers to the start-up queries open with these: XTVERSION's DCS,
-// the private CSI of DA1 and DECRPM, and DA2's. No key begins so.
-constexpr std::string_view kReplyIntros[] = {"\x1bP>", "\x1b[?", "\x1b[>"};
+// DECRQSS's (valid or not), the private CSI of DA1 and DECRPM, and DA2's.
+// No key begins so.
+constexpr std::string_view kReplyIntros[] = {"\x1bP>", "\x1bP1$", "\x1bP0$", "\x1b[?", "\x1b[>"};
 // An answer's text and numbers are kept up to this length, the rest of it
 // absorbed as it arrives.
 constexpr size_t kLongestReply = 256;
@@ -254,6 +255,17 @@ constexpr SequenceLexer::Rules kKeyRules{.Keep = kLongestSequence - 2, .Intermed
 std::optional<TerminalReply> ReadReply(const ControlSequence& seq) {
   if (seq.Malformed) return std::nullopt;
   TerminalReply reply;
+  if (seq.Intro == Introducer::Dcs && seq.Final == 'r') {
+    if (seq.Intermediates != "$" || (seq.Params != "1" && seq.Params != "0")) return std::nullopt;
+    reply.What = TerminalReply::Kind::CursorStyle;
+    // Only the setting asked about counts: Ps, then SP q.
+    const std::string_view text = seq.Text;
+    const std::optional<int> style =
+        text.size() > 2 && text.substr(text.size() - 2) == " q" ? DecimalNumber(text.substr(0, text.size() - 2), kLargestParameter)
+                                                                : std::nullopt;
+    if (seq.Params == "1" && style) reply.Params = {*style};
+    return reply;
+  }
   if (seq.Intro == Introducer::Dcs) {
     if (seq.Final != '|' || !seq.Params.empty() || !seq.Intermediates.empty()) return std::nullopt;
     reply.What = TerminalReply::Kind::Version;

@@ -11,8 +11,9 @@ struct TerminalReply {
     PrimaryAttributes,    // DA1: CSI ? Ps ; ... c (every terminal answers; the end marker)
     SecondaryAttributes,  // DA2: CSI > Pp ; Pv ; Pc c
     Mode,                 // DECRPM: CSI ? Pd ; Ps $ y
+    CursorStyle,          // DECRQSS of DECSCUSR: DCS 1 $ r Ps SP q ST, or DCS 0 $ r ST where not known
   };
   Kind What = Kind::PrimaryAttributes;
   std::string Text;         // Version: the text between "DCS >|" and ST, e.g. "tmux 3.3a"
-  std::vector<int> Params;  // the numbers; for Mode {mode, state}
+  std::vector<int> Params;  // the numbers; for Mode {mode, state}; for CursorStyle {Ps}, or none
 };

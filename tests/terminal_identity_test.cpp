@@ -222,7 +222,7 @@ TEST(TerminalIdentity, BeforeAnyAnswerNothingThatGarbles) {
 
 TEST(IdentityQueries, PrimaryAttributesLast) {
   const std::string q = IdentityQueries();
-  EXPECT_EQ(q, "\x1b[>q\x1b[>c\x1b[?2026$p\x1b[c");
+  EXPECT_EQ(q, "\x1b[>q\x1b[>c\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c");
 }
 
 // What a user pastes into a report: the answers, the row and the techniques.

@@ -397,6 +397,9 @@ const struct {
     {"\x1b[>41;380;0c", "reply:2,41,380,0"},
     {"\x1b[>84;0;0c", "reply:2,84,0,0"},
     {"\x1b[?2026;2$y", "reply:3,2026,2"},
+    {"\x1bP1$r6 q\x1b\\", "reply:4,6"},
+    {"\x1bP1$r0 q\x1b\\", "reply:4,0"},
+    {"\x1bP0$r\x1b\\", "reply:4"},
 };
 
 // An answer may come whenever the terminal gets to it: alone, between two
@@ -438,7 +441,8 @@ TEST(KeyDecoder, AnswersOfTheTerminalInAnySplitAreNeverKeys) {
 
 TEST(KeyDecoder, AnAnswerCutOffIsDroppedNeverTyped) {
   const std::vector<KeySequence> table = BuildKeyTable(CapsFor("xterm-256color"));
-  for (const char* partial : {"\x1b[?64;1", "\x1b[>41;3", "\x1b[?2026;2$", "\x1bP>|tmux 3", "\x1bP>|tmux 3.3a\x1b"}) {
+  for (const char* partial : {"\x1b[?64;1", "\x1b[>41;3", "\x1b[?2026;2$", "\x1bP>|tmux 3", "\x1bP>|tmux 3.3a\x1b",
+                              "\x1bP1$r2 q"}) {
     KeyDecoder decoder(table);
     EXPECT_EQ(Take(decoder, partial, kSlowSequenceMs - 1), "") << Escaped(partial);
     EXPECT_TRUE(decoder.HasPending()) << Escaped(partial);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/observed_terminals.h"
 #include "support/terminal_emulator.h"
 
 namespace {
@@ -294,8 +295,9 @@ TEST(TerminalInput, AnIso8859KeyboardTypesInItsOwnSet) {
   EXPECT_EQ(NameLine(s.Directory() + "/TAVIX.APP"), "Your Name    - \x82\x81\xab\r");
 }
 
-// The queries as the program sends them: XTVERSION, DA2, DECRQM 2026, DA1.
-constexpr std::string_view kQueries = "\x1b[>q\x1b[>c\x1b[?2026$p\x1b[c";
+// The queries as the program sends them: XTVERSION, DA2, DECRQM 2026,
+// DECRQSS of the cursor style, DA1.
+constexpr std::string_view kQueries = "\x1b[>q\x1b[>c\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c";
 // What an xterm that can synchronize its output answers.
 constexpr std::string_view kXtermAnswers =
     "\x1bP>|XTerm(390)\x1b\\\x1b[>41;390;0c\x1b[?2026;2$y\x1b[?64;1;2;6;9;15;18;21;22c";
@@ -365,6 +367,85 @@ TEST(TerminalInput, EscDelayComesFromTheEnvironment) {
   s.Pty().Collect(150);
   s.SendAndSettle("[B");
   EXPECT_EQ(s.BarRow(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the eye sees of two terminals, cell by cell and the cursor: "" when
+// they agree, else the first difference.
+std::string ScreenDifference(const TerminalEmulator& a, const TerminalEmulator& b) {
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column) {
+      const TerminalEmulator::Cell& x = a.Cells[row][column];
+      if (!LooksTheSame(b.Cells[row][column], x.Glyph, x.Ink))
+        return "cell " + std::to_string(column + 1) + "," + std::to_string(row + 1);
+    }
+  if (a.CursorVisible != b.CursorVisible) return "cursor visibility";
+  if (a.CursorVisible && (a.Row != b.Row || a.Column != b.Column)) return "cursor place";
+  if (a.CursorVisible && a.CursorStyle != b.CursorStyle) return "cursor shape";
+  return "";
+}
+
+// mosh takes REP and ignores it, so that the rest of the row shifts. In a
+// terminal that does the same and answers as mosh does, every screen of a
+// session is exactly the one an xterm shows; the xterm's own bytes, which
+// repeat, would not be.
+TEST(TerminalAnswers, ATerminalThatIgnoresRepeatsAndAnswersAsMoshShowsEveryScreenExactly) {
+  Session mosh({.Answers = PtyAnswers(Observed("mosh"))});
+  Session xterm({.Answers = PtyAnswers(Observed("xterm"))});
+  ASSERT_TRUE(mosh.Start());
+  ASSERT_TRUE(xterm.Start());
+  mosh.Settle();
+  xterm.Settle();
+  bool xtermWouldGarble = false;
+  const std::vector<std::string_view> keys = {"Enter", "Enter", "A", "b", "Enter", "Esc", "Esc", "Down", "Esc", "n"};
+  for (size_t step = 0; step <= keys.size(); ++step) {
+    if (step > 0) {
+      mosh.Type(keys[step - 1]);
+      xterm.Type(keys[step - 1]);
+    }
+    TerminalEmulator ignoring;
+    ignoring.IgnoresRepeat = true;
+    ignoring.Feed(mosh.Pty().Output());
+    const TerminalEmulator shown = xterm.Screen();
+    EXPECT_EQ(ScreenDifference(shown, ignoring), "") << "after " << step << " keys";
+    TerminalEmulator xtermIgnoring;
+    xtermIgnoring.IgnoresRepeat = true;
+    xtermIgnoring.Feed(xterm.Pty().Output());
+    xtermWouldGarble = xtermWouldGarble || !ScreenDifference(shown, xtermIgnoring).empty();
+  }
+  EXPECT_TRUE(xtermWouldGarble) << "the session never repeated anything: the check shows nothing";
+}
+
+// --terminal-report in the test terminal answering as mosh does: the
+// answers, the row and no REP; the terminal's modes as they were.
+TEST(TerminalReport, InATerminalAnsweringAsMosh) {
+  PtyOptions options;
+  options.WorkingDirectory = fs::temp_directory_path().string();
+  options.Answers = PtyAnswers(Observed("mosh"));
+  options.KeepTerminal = true;
+  PtySession pty(options);
+  const std::string before = pty.SttyState();
+  ASSERT_TRUE(pty.Start({JOINKIT_BINARY, "--terminal-report"}));
+  EXPECT_EQ(pty.Finish(5000), 0);
+  EXPECT_EQ(pty.SttyState(), before);
+  EXPECT_EQ(pty.UnreadInput(), 0);
+  TerminalEmulator screen;
+  screen.Feed(pty.Output());
+  std::string shown;
+  for (const auto& row : screen.Cells) {
+    std::string line;
+    for (const auto& cell : row) line += cell.Glyph < 0x80 ? static_cast<char>(cell.Glyph) : '?';
+    line.erase(line.find_last_not_of(' ') + 1);
+    shown += line + "\n";
+  }
+  shown.erase(shown.find_last_not_of('\n') + 1);
+  std::printf("%s\n", shown.c_str());
+  for (const char* part : {"secondary attributes (CSI > c):   >1;10;0c", "Terminal: mosh\n",
+                           "REP (repeat a glyph):             not sent\n", "cursor shapes:                    through terminfo's Ss"})
+    EXPECT_NE(shown.find(part), std::string::npos) << part << " is missing from\n" << shown;
 }
 
 }  // namespace

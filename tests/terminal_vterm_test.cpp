@@ -269,8 +269,11 @@ TEST(AgainstLibvterm, AnswersTheStartUpQueries) {
     identity.Absorb(step.Reply);
   }
   using Kind = TerminalReply::Kind;
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::SecondaryAttributes, Kind::Mode, Kind::PrimaryAttributes}));
+  EXPECT_EQ(kinds,
+            (std::vector<Kind>{Kind::SecondaryAttributes, Kind::Mode, Kind::CursorStyle, Kind::PrimaryAttributes}));
   EXPECT_TRUE(identity.Complete());
+  // Its own cursor as it starts: a blinking block.
+  EXPECT_EQ(identity.CursorStyle, 1);
 }
 
 #else

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ObservedTerminal {
@@ -50,4 +51,26 @@ inline const std::vector<ObservedTerminal>& ObservedTerminals() {
       {"dvtm 0.15", "dvtm", "dvtm-256color", "xterm-256color", false, false, {}},
   };
   return all;
+}
+
+// The answers as a pseudo-terminal gives them back: each to the query it
+// answers, typed back as soon as the program sends that query. A terminal
+// that answers every query with one DA1 answers the DA1 query with it.
+inline std::vector<std::pair<std::string, std::string>> PtyAnswers(const ObservedTerminal& t) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& a : t.Answers) {
+    const char* query = a.rfind("\x1bP>|", 0) == 0 ? "\x1b[>q"
+                        : a.rfind("\x1bP", 0) == 0  ? "\x1bP$q q\x1b\\"
+                        : a.rfind("\x1b[>", 0) == 0 ? "\x1b[>c"
+                        : a.back() == 'y'           ? "\x1b[?2026$p"
+                                                    : "\x1b[c";
+    out.emplace_back(query, a);
+  }
+  return out;
+}
+
+inline const ObservedTerminal& Observed(const std::string& row) {
+  for (const ObservedTerminal& t : ObservedTerminals())
+    if (row == t.Row) return t;
+  return ObservedTerminals().back();
 }

@@ -103,6 +103,10 @@ size_t TerminalEmulator::Escape(std::string_view b, size_t i) {
     return i + 3;
   }
   if (kind == '=' || kind == '>') return i + 2;
+  if (kind == 'P') {  // a device control string, such as a query: shows nothing
+    const size_t end = b.find("\x1b\\", i + 2);
+    return end == std::string_view::npos ? b.size() : end + 2;
+  }
   if (kind == 'M') {  // reverse index: up a row, at the top scroll (never wanted)
     if (Row == 1) Unknown += "scroll down ";
     --Row;
@@ -116,6 +120,9 @@ size_t TerminalEmulator::Escape(std::string_view b, size_t i) {
   size_t k = i + 2;
   bool priv = false;
   if (k < b.size() && b[k] == '?') priv = true, ++k;
+  // A query with another private marker (CSI > q, CSI > c) shows nothing.
+  const bool query = k < b.size() && (b[k] == '>' || b[k] == '<' || b[k] == '=');
+  if (query) ++k;
   std::vector<int> p;
   int value = -1;
   for (; k < b.size() && ((b[k] >= '0' && b[k] <= '9') || b[k] == ';'); ++k) {
@@ -130,6 +137,7 @@ size_t TerminalEmulator::Escape(std::string_view b, size_t i) {
     return b.size();
   }
   const char final = b[k];
+  if (query) return k + 1;
   const int n = p.empty() || p[0] == 0 ? 1 : p[0];
   if (priv) {
     for (int mode : p)
@@ -145,7 +153,7 @@ size_t TerminalEmulator::Escape(std::string_view b, size_t i) {
       case 'B': Row += n; Clamp(); break;
       case 'C': Column += n; Clamp(); break;
       case 'D': Column -= n; Clamp(); break;
-      case 'b': for (int r = 0; r < n; ++r) Put(last_); break;
+      case 'b': for (int r = 0; r < n && !IgnoresRepeat; ++r) Put(last_); break;
       case 'Z': for (int r = 0; r < n && Column > 1; ++r) Column = (Column - 2) / kTabWidth * kTabWidth + 1; Clamp(); break;
       case '@': {  // insert blanks, the rest of the row moves right
         Cell* line = Cells[Row - 1];

@@ -1,7 +1,8 @@
 // Enough of an ANSI terminal to check the frame writer: cursor motion, tabs
 // (stops every 8 columns), erase (in the pen's background where the entry
 // has bce), insert and delete of cells, SGR, repeat (wrapping as printing
-// does), the DEC line-drawing set, private modes (synchronized output does
+// does, or ignored), the DEC line-drawing set, device control strings
+// (shown as nothing), private modes (synchronized output does
 // nothing here), cursor shapes; 80 columns with xterm's delayed wrap.
 // Free of GoogleTest, so that the fuzz targets can play the terminal too.
 #pragma once
@@ -29,6 +30,8 @@ class TerminalEmulator {
   bool CursorVisible = true;
   int CursorStyle = 0;  // DECSCUSR
   std::string Unknown;  // sequences the emulator does not know
+  // REP does nothing, as in a terminal that takes it and ignores it (mosh).
+  bool IgnoresRepeat = false;
 
   void Feed(std::string_view bytes);
   // What a writer that takes over from here has to know besides the cells.
