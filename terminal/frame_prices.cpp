@@ -21,6 +21,8 @@ FramePrices::FramePrices(const TerminalCaps& caps) : caps_(caps), ansi_(caps.Has
   Bold = get(Cap::bold);
   Blink = get(Cap::blink);
   Rev = get(Cap::rev);
+  Dim = get(Cap::dim);
+  Smul = get(Cap::smul);
   Smacs = get(Cap::smacs);
   Rmacs = get(Cap::rmacs);
   Civis = get(Cap::civis);

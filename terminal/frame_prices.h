@@ -22,8 +22,8 @@ class FramePrices {
   explicit FramePrices(const TerminalCaps& caps);
 
   // An absent capability is the empty string, as TerminalCaps::Get has it.
-  std::string Cr, Cuf1, Cub1, Cuu1, Cud1, Ht, Cbt, El, Clear, Sgr0, Bold, Blink, Rev, Smacs, Rmacs, Civis, Cnorm,
-      Cvvis, Ich1, Dch1;
+  std::string Cr, Cuf1, Cub1, Cuu1, Cud1, Ht, Cbt, El, Clear, Sgr0, Bold, Blink, Rev, Dim, Smul, Smacs, Rmacs, Civis,
+      Cnorm, Cvvis, Ich1, Dch1;
 
   // By count, 1 to 80 across and 1 to 25 down; by column and row from 1.
   // Nothing (empty) outside the screen.

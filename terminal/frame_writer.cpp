@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/cp437.h"
+#include "terminal/monochrome.h"
 
 namespace {
 
@@ -107,10 +108,10 @@ bool IsBlank(char32_t shows) { return shows == U' '; }
 
 }  // namespace
 
-ColorMode ColorModeFor(const TerminalCaps& caps) {
+ColorMode ColorModeFor(const TerminalCaps& caps, bool noColor) {
   const bool ansi = caps.Has(Cap::setaf) && caps.Has(Cap::setab);
   const bool dos = caps.Has(Cap::setf) && caps.Has(Cap::setb);
-  if ((!ansi && !dos) || caps.Colors < 8) return ColorMode::None;
+  if (noColor || (!ansi && !dos) || caps.Colors < 8) return caps.Has(Cap::dim) ? ColorMode::None : ColorMode::NoneWithoutDim;
   if (caps.Colors >= 256 && ansi) return ColorMode::Palette256;
   if (caps.Colors >= 16) return ColorMode::Sixteen;
   return ColorMode::Eight;
@@ -136,12 +137,20 @@ Pen PenFor(uint8_t attr, ColorMode mode) {
       pen.Bold = (fg & 8) != 0;
       break;
     case ColorMode::None:
-      // Without colour, a coloured background is what marks bars and
-      // highlights, so it becomes reverse video.
-      pen.Bold = (fg & 8) != 0;
-      pen.Reverse = bg != 0;
+    case ColorMode::NoneWithoutDim: {
+      const MonochromeLook look = MonochromeLookFor(attr, mode == ColorMode::None);
+      pen.Bold = look.Bold;
+      pen.Dim = look.Dim;
+      pen.Underline = look.Underline;
+      pen.Reverse = look.Reverse;
       break;
+    }
   }
+  return pen;
+}
+
+Pen ShownPen(Pen pen, char32_t shows) {
+  if (IsBlank(shows)) pen.Underline = false;
   return pen;
 }
 
@@ -171,7 +180,7 @@ TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
 }
 
 FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
-    : caps_(caps), prices_(caps), mode_(ColorModeFor(caps)), terminalColumns_(terminalColumns) {
+    : caps_(caps), prices_(caps), mode_(ColorModeFor(caps, options.NoColor)), terminalColumns_(terminalColumns) {
   for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
   unicode_ = !options.Unicode;  // so that the glyphs are made
   SetOptions(options);
@@ -184,6 +193,12 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
   if (options.Unicode != unicode_) {
     unicode_ = options.Unicode;
     for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
+    Invalidate();
+  }
+  const ColorMode mode = ColorModeFor(caps_, options.NoColor);
+  if (mode != mode_) {
+    mode_ = mode;
+    for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
     Invalidate();
   }
   const WriterOptions::Repeats repeat = caps_.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None;
@@ -218,10 +233,12 @@ void FrameWriter::Invalidate() {
   shown_.fill(Look{});
 }
 
-// Cells that look alike: a blank shows nothing but its background.
+// Cells that look alike: a blank shows nothing but its background (and an
+// underline, which only a rewrite with the pen in force would give it).
 bool FrameWriter::Same(const Look& a, const Look& b) {
   if (a.Shows != b.Shows) return false;
-  if (IsBlank(a.Shows) && !a.Ink.Reverse && !b.Ink.Reverse) return a.Ink.Bg == b.Ink.Bg;
+  if (IsBlank(a.Shows) && !a.Ink.Reverse && !b.Ink.Reverse)
+    return a.Ink.Bg == b.Ink.Bg && a.Ink.Underline == b.Ink.Underline;
   return a.Ink == b.Ink;
 }
 
@@ -474,10 +491,11 @@ std::string FrameWriter::PenChange(const Pen& to) const { return PenChange(pen_,
 std::string FrameWriter::PenChange(const Pen& from, bool known, const Pen& to) const {
   if (known && from == to) return {};
   Pen now = from;
-  std::array<std::string_view, 6> parts;
+  std::array<std::string_view, 8> parts;
   size_t count = 0;
   const bool reset = !known || (now.Bold && !to.Bold) || (now.Blink && !to.Blink) ||
-                     (now.Reverse && !to.Reverse) || (now.Fg >= 0 && to.Fg < 0) || (now.Bg >= 0 && to.Bg < 0);
+                     (now.Reverse && !to.Reverse) || (now.Dim && !to.Dim) || (now.Underline && !to.Underline) ||
+                     (now.Fg >= 0 && to.Fg < 0) || (now.Bg >= 0 && to.Bg < 0);
   if (reset) {
     parts[count++] = prices_.Sgr0;
     now = Pen{};
@@ -485,6 +503,8 @@ std::string FrameWriter::PenChange(const Pen& from, bool known, const Pen& to) c
   if (to.Bold && !now.Bold) parts[count++] = prices_.Bold;
   if (to.Blink && !now.Blink) parts[count++] = prices_.Blink;
   if (to.Reverse && !now.Reverse) parts[count++] = prices_.Rev;
+  if (to.Dim && !now.Dim) parts[count++] = prices_.Dim;
+  if (to.Underline && !now.Underline) parts[count++] = prices_.Smul;
   if (to.Fg >= 0 && to.Fg != now.Fg) parts[count++] = prices_.Foreground(to.Fg);
   if (to.Bg >= 0 && to.Bg != now.Bg) parts[count++] = prices_.Background(to.Bg);
   return JoinSgr(parts, count);
@@ -505,12 +525,13 @@ void FrameWriter::SetLineSet(std::string& out, bool on) {
   lineSet_ = on ? 1 : 0;
 }
 
-// The pen for a blank: only the background shows, so the colour and
-// brightness already set stay.
+// The pen for a blank: only the background (and an underline) shows, so
+// the colour and brightness already set stay.
 Pen FrameWriter::BlankPen(const Pen& wanted) const {
   if (!penKnown_ || wanted.Reverse || pen_.Reverse) return wanted;
   Pen pen = pen_;
   pen.Bg = wanted.Bg;
+  pen.Underline = wanted.Underline;
   return pen;
 }
 
@@ -716,7 +737,7 @@ void FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, in
   // at once: one colour change instead of two.
   if (blank && !look.Ink.Reverse && column + length <= ScreenColumns) {
     const Look after = LookOf(cells[index + length]);
-    if (!IsBlank(after.Shows) && !after.Ink.Reverse && after.Ink.Bg == look.Ink.Bg &&
+    if (!IsBlank(after.Shows) && !after.Ink.Reverse && !after.Ink.Underline && after.Ink.Bg == look.Ink.Bg &&
         PenChange(after.Ink).size() < PenChange(ink).size() + PenChange(ink, true, after.Ink).size())
       ink = after.Ink;
   }
@@ -766,7 +787,7 @@ void FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, in
   // Blanks just before the run that show the run's background are written
   // over with its pen where that is cheaper than moving past them.
   int lead = 0;
-  if (unicode_ && !ink.Reverse && at_.Row == row && !at_.Pending && at_.Column < column) {
+  if (unicode_ && !ink.Reverse && !ink.Underline && at_.Row == row && !at_.Pending && at_.Column < column) {
     lead = column - at_.Column;
     for (int c = at_.Column; c < column && lead > 0; ++c) {
       const Look& shown = shown_[(row - 1) * ScreenColumns + (c - 1)];

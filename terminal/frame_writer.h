@@ -13,7 +13,9 @@
 #include "terminal/frame_prices.h"
 #include "terminal/terminal_caps.h"
 
-enum class ColorMode { None, Eight, Sixteen, Palette256 };
+// None: no colours, the monochrome look; NoneWithoutDim: the same on a
+// terminal that cannot show faint text.
+enum class ColorMode { None, NoneWithoutDim, Eight, Sixteen, Palette256 };
 
 // How an attribute looks on this terminal. Colours are terminal colour
 // numbers, -1 the terminal's default.
@@ -23,11 +25,17 @@ struct Pen {
   bool Bold = false;
   bool Blink = false;
   bool Reverse = false;
+  bool Dim = false;
+  bool Underline = false;
   bool operator==(const Pen&) const = default;
 };
 
-ColorMode ColorModeFor(const TerminalCaps& caps);
+// noColor: the user asked for no colours (NO_COLOR), whatever the terminal has.
+ColorMode ColorModeFor(const TerminalCaps& caps, bool noColor = false);
 Pen PenFor(uint8_t attr, ColorMode mode);
+// The pen a cell showing `shows` is drawn with: underline marks text only,
+// so a blank of an underlined attribute is a plain blank.
+Pen ShownPen(Pen pen, char32_t shows);
 
 // What the terminal shows for a cell's character and the bytes that make it
 // show that. A Unicode terminal gets the code page 437 glyph in UTF-8;
@@ -66,6 +74,8 @@ struct WriterOptions {
   // The terminal erases in its default background whatever terminfo's bce
   // says (screen unless told otherwise).
   bool NoBackColorErase = false;
+  // The monochrome look although the terminal has colours (NO_COLOR).
+  bool NoColor = false;
 };
 
 class FrameWriter {
@@ -99,7 +109,10 @@ class FrameWriter {
     bool Pending = false;
   };
 
-  Look LookOf(ScreenCell cell) const { return {glyphs_[cell.Ch].Shows, cell.Ch, pens_[cell.Attr]}; }
+  Look LookOf(ScreenCell cell) const {
+    const char32_t shows = glyphs_[cell.Ch].Shows;
+    return {shows, cell.Ch, ShownPen(pens_[cell.Attr], shows)};
+  }
   static bool Same(const Look& a, const Look& b);
   std::string PenChange(const Pen& to) const;
   std::string PenChange(const Pen& from, bool known, const Pen& to) const;

@@ -18,7 +18,8 @@
   X(kcuu1) X(kcud1) X(kcub1) X(kcuf1) X(khome) X(kend) X(kich1) X(kdch1) X(kpp) X(knp) X(kcbt) X(kbs)    \
   X(kent) X(kf1) X(kf2) X(kf3) X(kf4) X(kf5) X(kf6) X(kf7) X(kf8) X(kf9) X(kf10) X(kf11) X(kf12)        \
   X(kLFT5) X(kRIT5) X(kEND5) X(kHOM5) X(kcbt2) X(ka1) X(ka3) X(kb2) X(kc1) X(kc3) X(ech) X(acsc)         \
-  X(smacs) X(rmacs) X(enacs) X(ich) X(ich1) X(dch) X(dch1) X(ht) X(cbt) X(smir) X(rmir)
+  X(smacs) X(rmacs) X(enacs) X(ich) X(ich1) X(dch) X(dch1) X(ht) X(cbt) X(smir) X(rmir) X(dim)        \
+  X(smul)
 
 enum class Cap : uint8_t {
 #define JOINKIT_CAP_ENUM(name) name,

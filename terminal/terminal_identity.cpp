@@ -6,6 +6,7 @@
 
 #include "terminal/input_charset.h"
 #include "terminal/sequence_lexer.h"
+#include "terminal/monochrome.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ Environment EnvironmentHere() {
   env.Tmux = std::getenv("TMUX") != nullptr;
   env.Screen = std::getenv("STY") != nullptr;
   env.TermProgram = Variable("TERM_PROGRAM");
+  env.NoColor = NoColorRequested(std::getenv("NO_COLOR"));
   return env;
 }
 
@@ -204,6 +206,7 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
   options.RepeatWraps = known.Wraps;
   options.Decscusr = known.Decscusr && !caps.Has(Cap::Ss);
   options.NoBackColorErase = !known.Bce;
+  options.NoColor = env.NoColor;
   // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4
   // permanent, where switching it does nothing.
   options.Synchronized = identity.SyncState == 1 || identity.SyncState == 2;

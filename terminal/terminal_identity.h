@@ -38,6 +38,7 @@ struct Environment {
   bool Tmux = false;       // $TMUX is set
   bool Screen = false;     // $STY is set
   std::string TermProgram; // $TERM_PROGRAM
+  bool NoColor = false;    // $NO_COLOR is set and not empty
 };
 
 // The environment of this process.

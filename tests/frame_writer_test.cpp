@@ -24,9 +24,9 @@ struct Screen {
 };
 
 void ExpectShows(const TerminalEmulator& term, const Screen& screen, const TerminalCaps& caps, const std::string& where,
-                 bool unicode = true) {
+                 bool unicode = true, bool noColor = false) {
   ASSERT_EQ(term.Unknown, "") << where;
-  const ColorMode mode = ColorModeFor(caps);
+  const ColorMode mode = ColorModeFor(caps, noColor);
   int wrong = 0;
   for (int row = 1; row <= ScreenRows; ++row)
     for (int column = 1; column <= ScreenColumns; ++column) {
@@ -68,6 +68,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     Repeats Repeat = Repeats::Any;
     bool Known = false;  // repeats across rows, synchronized output, DECSCUSR
     void (*HandMade)(TerminalCaps&) = nullptr;
+    bool NoColor = false;
   } cases[] = {
       {"xterm-256color", true},  {"xterm-256color", true, Repeats::Ascii}, {"tmux-256color", true},
       {"screen", true},          {"linux", true},                          {"rxvt-unicode-256color", true},
@@ -78,12 +79,15 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       {"xterm-256color", true, Repeats::None},
       {"xterm", true, Repeats::Any, false, OnlySetfSetb}, {"xterm", false, Repeats::Any, false, OnlySetfSetb},
       {"xterm-256color", true, Repeats::Any, false, CountFirstRep},
+      // The monochrome look, with dim and underline, on an erasing terminal.
+      {"xterm-256color", true, Repeats::Any, false, nullptr, true}, {"linux", false, Repeats::Any, false, nullptr, true},
   };
   for (const auto& c : cases) {
     TerminalCaps caps = CapsFor(c.Term);
     if (c.HandMade) c.HandMade(caps);
     WriterOptions options{c.Unicode, c.Repeat};
     options.RepeatWraps = options.Synchronized = options.Decscusr = c.Known;
+    options.NoColor = c.NoColor;
     // screen under an xterm TERM: bce in terminfo, not in the terminal.
     options.NoBackColorErase = c.Repeat == Repeats::None && std::string(c.Term) == "xterm-256color";
     FrameWriter writer(caps, ScreenColumns, options);
@@ -130,12 +134,12 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
       const std::string where = std::string(c.Term) + (c.Unicode ? "" : " 7-bit") + (c.Known ? " known" : "") +
                                 (c.HandMade == OnlySetfSetb ? " setf/setb" : c.HandMade ? " count-first rep" : "") +
-                                " frame " + std::to_string(frame);
+                                (c.NoColor ? " NO_COLOR" : "") + " frame " + std::to_string(frame);
       if (!c.Unicode) {
         for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << where;
       }
       emulator.Feed(bytes);
-      ExpectShows(emulator, screen, caps, where, c.Unicode);
+      ExpectShows(emulator, screen, caps, where, c.Unicode, c.NoColor);
       if (HasFailure()) return;
     }
   }
@@ -358,11 +362,19 @@ TEST(PenFor, DosColoursOnEachKindOfTerminal) {
       {0x6E, ColorMode::Palette256, {11, 130, false, false, false}},
       {0x71, ColorMode::Palette256, {4, 7, false, false, false}},
       {0x08, ColorMode::Palette256, {8, 0, false, false, false}},
-      // No colour: highlighted bars in reverse video.
-      {0x70, ColorMode::None, {-1, -1, false, false, true}},
-      {0x1F, ColorMode::None, {-1, -1, true, false, true}},
-      {0x0E, ColorMode::None, {-1, -1, true, false, false}},
-      {0x07, ColorMode::None, {-1, -1, false, false, false}},
+      // No colour: a coloured background is reverse video, and the
+      // foreground is plain, bold, dim or underlined by its role; without
+      // dim, underline stands in and the bright colours add bold.
+      {0x70, ColorMode::None, {.Reverse = true}},
+      {0x1F, ColorMode::None, {.Bold = true, .Reverse = true}},
+      {0x1E, ColorMode::None, {.Reverse = true, .Underline = true}},
+      {0x0E, ColorMode::None, {.Underline = true}},
+      {0x07, ColorMode::None, {}},
+      {0x08, ColorMode::None, {.Dim = true, .Underline = true}},
+      {0x88, ColorMode::None, {.Blink = true, .Dim = true, .Underline = true}},
+      {0x08, ColorMode::NoneWithoutDim, {.Underline = true}},
+      {0x0B, ColorMode::NoneWithoutDim, {.Bold = true, .Underline = true}},
+      {0x0F, ColorMode::NoneWithoutDim, {.Bold = true}},
   };
   for (const auto& c : cases) {
     const Pen pen = PenFor(c.Attr, c.Mode);
@@ -376,7 +388,8 @@ TEST(PenFor, DosColoursOnEachKindOfTerminal) {
   sixteen.Set(Cap::setaf, "\x1b[3%p1%dm");
   sixteen.Set(Cap::setab, "\x1b[4%p1%dm");
   EXPECT_EQ(ColorModeFor(sixteen), ColorMode::Sixteen);
-  EXPECT_EQ(ColorModeFor(CapsFor("vt100")), ColorMode::None);
+  EXPECT_EQ(ColorModeFor(CapsFor("vt100")), ColorMode::NoneWithoutDim);
+  EXPECT_EQ(ColorModeFor(CapsFor("xterm-256color"), true), ColorMode::None);
   TerminalCaps dos = CapsFor("xterm");
   OnlySetfSetb(dos);
   EXPECT_EQ(ColorModeFor(dos), ColorMode::Eight);

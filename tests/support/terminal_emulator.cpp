@@ -82,8 +82,14 @@ void TerminalEmulator::Sgr(const std::vector<int>& p) {
     const int n = p[k];
     if (n == 0) pen_ = Pen{};
     else if (n == 1) pen_.Bold = true;
+    else if (n == 2) pen_.Dim = true;
+    else if (n == 4) pen_.Underline = true;
     else if (n == 5) pen_.Blink = true;
     else if (n == 7) pen_.Reverse = true;
+    else if (n == 22) pen_.Bold = pen_.Dim = false;
+    else if (n == 24) pen_.Underline = false;
+    else if (n == 25) pen_.Blink = false;
+    else if (n == 27) pen_.Reverse = false;
     else if (n >= 30 && n <= 37) pen_.Fg = n - 30;
     else if (n >= 40 && n <= 47) pen_.Bg = n - 40;
     else if (n >= 90 && n <= 97) pen_.Fg = n - 90 + 8;
@@ -197,6 +203,8 @@ size_t TerminalEmulator::Escape(std::string_view b, size_t i) {
 
 bool LooksTheSame(const TerminalEmulator::Cell& shown, char32_t glyph, const Pen& ink) {
   if (shown.Glyph != glyph) return false;
-  if (glyph == U' ' && !ink.Reverse && !shown.Ink.Reverse) return shown.Ink.Bg == ink.Bg;
-  return shown.Ink == ink;
+  const Pen wanted = ShownPen(ink, glyph);
+  if (glyph == U' ' && !wanted.Reverse && !shown.Ink.Reverse)
+    return shown.Ink.Bg == wanted.Bg && shown.Ink.Underline == wanted.Underline;
+  return shown.Ink == wanted;
 }

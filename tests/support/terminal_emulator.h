@@ -55,6 +55,7 @@ class TerminalEmulator {
   size_t Escape(std::string_view b, size_t i);
 };
 
-// What the eye sees: a blank shows only its background, whatever the pen's
-// colour for glyphs.
+// What the eye sees: a blank shows only its background (and an underline),
+// whatever the pen's colour for glyphs; a blank of an underlined pen is
+// wanted plain, as the writer draws it.
 bool LooksTheSame(const TerminalEmulator::Cell& shown, char32_t glyph, const Pen& ink);
