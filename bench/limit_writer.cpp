@@ -223,6 +223,18 @@ class Search {
   std::string Finish(Cursor at, const Pen& ink) const;
   void Offer(int prev, int i, Cursor at, const Pen& ink, int cost, Op how);
 
+  // Run's steps, in the order it takes them.
+  void Prepare(const Start& start);
+  std::vector<int> ShiftNodes(const std::vector<int>& ids, int i, const std::vector<std::pair<int, std::string>>& steps);
+  void Expand(int id, const Node& node, int i);
+  void Reach(int id, const Node& node, int i, int cap);
+  std::vector<Pen> RunPens(const Node& node, int d, int cap) const;
+  std::vector<int> WriteStarts(const Node& node, int i, int d) const;
+  void OfferWrites(int id, const Node& node, int a, int d, int cap, const Pen& q, const std::string& move);
+  std::vector<Pen> ErasePens(const Node& node, int bg, const std::vector<Pen>& pens) const;
+  void OfferErases(int id, const Node& node, int d, int cap, const std::vector<Pen>& pens);
+  std::string PathBytes() const;
+
   const LimitStrings& s_;
   const LimitTechniques& t_;
   bool bce_;
@@ -232,6 +244,12 @@ class Search {
   std::array<Cell, kCells> shown_{};
   std::vector<Node> nodes_;
   std::vector<std::vector<int>> at_;  // nodes by index
+  // One run's view of its start: the shift at each cell, the first shift
+  // after each cell, the first cell from each that is not yet right.
+  std::vector<int> shiftOf_, nextShift_, nextDirty_;
+  // The cheapest finished path so far, and the cursor move that ends it.
+  int bestCost_ = kInfinite, bestNode_ = -1;
+  std::string bestTail_;
 };
 
 std::string Search::Rewrite(int row, int c0, int c, const Pen& ink) const {
@@ -384,214 +402,254 @@ void Search::Offer(int prev, int i, Cursor at, const Pen& ink, int cost, Op how)
 }
 
 std::optional<std::string> Search::Run(const Start& start) {
+  Prepare(start);
+  for (int i = 0; i <= kCells; ++i) {
+    std::vector<int> ids = at_[static_cast<size_t>(i)];
+    if (ids.empty()) continue;
+    if (shiftOf_[static_cast<size_t>(i)] >= 0)
+      ids = ShiftNodes(ids, i, start.Shifts[static_cast<size_t>(shiftOf_[static_cast<size_t>(i)])].Steps);
+    int floor = kInfinite;
+    for (int id : ids) floor = std::min(floor, nodes_[static_cast<size_t>(id)].Cost);
+    for (int id : ids) {
+      // A copy: offers may grow nodes_ under it.
+      const Node node = nodes_[static_cast<size_t>(id)];
+      if (node.Cost > floor + kSlack) continue;
+      Expand(id, node, i);
+    }
+  }
+  if (bestNode_ < 0) return std::nullopt;
+  return PathBytes();
+}
+
+void Search::Prepare(const Start& start) {
   shown_ = start.Shown;
-  std::vector<int> shiftOf(kCells + 1, -1);  // the shift at each cell
-  std::vector<int> nextShift(kCells + 2, kCells);  // the first shift after each cell
-  for (size_t k = 0; k < start.Shifts.size(); ++k) shiftOf[static_cast<size_t>(start.Shifts[k].At)] = static_cast<int>(k);
+  shiftOf_.assign(kCells + 1, -1);
+  nextShift_.assign(kCells + 2, kCells);
+  for (size_t k = 0; k < start.Shifts.size(); ++k) shiftOf_[static_cast<size_t>(start.Shifts[k].At)] = static_cast<int>(k);
   for (int i = kCells - 1; i >= 0; --i)
-    nextShift[static_cast<size_t>(i)] = shiftOf[static_cast<size_t>(i) + 1] >= 0 ? i + 1 : nextShift[static_cast<size_t>(i) + 1];
+    nextShift_[static_cast<size_t>(i)] = shiftOf_[static_cast<size_t>(i) + 1] >= 0 ? i + 1 : nextShift_[static_cast<size_t>(i) + 1];
   nodes_.clear();
   at_.assign(kCells + 1, {});
   Op begin;
   begin.Bytes = start.Bytes;
   Offer(-1, 0, start.At, start.Ink, static_cast<int>(start.Bytes.size()), begin);
+  nextDirty_.assign(kCells + 1, kCells);
+  for (int i = kCells - 1; i >= 0; --i) nextDirty_[static_cast<size_t>(i)] = Dirty(i) ? i : nextDirty_[static_cast<size_t>(i) + 1];
+  bestCost_ = kInfinite;
+  bestNode_ = -1;
+  bestTail_.clear();
+}
 
-  std::vector<int> nextDirty(kCells + 1, kCells);
-  for (int i = kCells - 1; i >= 0; --i) nextDirty[static_cast<size_t>(i)] = Dirty(i) ? i : nextDirty[static_cast<size_t>(i) + 1];
-
-  int bestCost = kInfinite, bestNode = -1;
-  std::string bestTail;
-  for (int i = 0; i <= kCells; ++i) {
-    std::vector<int> ids = at_[static_cast<size_t>(i)];
-    if (ids.empty()) continue;
-    if (shiftOf[static_cast<size_t>(i)] >= 0) {
-      const auto& steps = start.Shifts[static_cast<size_t>(shiftOf[static_cast<size_t>(i)])].Steps;
-      // The shift happens once every cell before it is right; the cells
-      // after it are compared with the shifted row from here on.
-      std::vector<int> shifted;
-      for (int id : ids) {
-        const Node before = nodes_[static_cast<size_t>(id)];
-        // The cells ahead are not drawn yet, so no move may rewrite them.
-        Cursor at = before.At;
-        std::string bytes;
-        bool ok = true;
-        for (const auto& [pos, seq] : steps) {
-          const auto move = Move(at, pos, Pen{-2, -2});
-          if (!move) ok = false;
-          if (!ok) break;
-          bytes += *move + seq;
-          at = Cursor{pos, false};
-        }
-        if (!ok) continue;
-        Node n;
-        n.How = Op{Kind::Shift, i, i, before.Ink, bytes};
-        n.Cost = before.Cost + static_cast<int>(n.How.Bytes.size());
-        n.Prev = id;
-        n.I = i;
-        n.At = at;
-        n.Ink = before.Ink;
-        nodes_.push_back(std::move(n));
-        shifted.push_back(static_cast<int>(nodes_.size() - 1));
-      }
-      ids = shifted;
+// The shift happens once every cell before it is right; the cells after it
+// are compared with the shifted row from here on. Returns the nodes that
+// stand at i after it.
+std::vector<int> Search::ShiftNodes(const std::vector<int>& ids, int i,
+                                    const std::vector<std::pair<int, std::string>>& steps) {
+  std::vector<int> shifted;
+  for (int id : ids) {
+    const Node before = nodes_[static_cast<size_t>(id)];
+    // The cells ahead are not drawn yet, so no move may rewrite them.
+    Cursor at = before.At;
+    std::string bytes;
+    bool ok = true;
+    for (const auto& [pos, seq] : steps) {
+      const auto move = Move(at, pos, Pen{-2, -2});
+      if (!move) ok = false;
+      if (!ok) break;
+      bytes += *move + seq;
+      at = Cursor{pos, false};
     }
-    int floor = kInfinite;
-    for (int id : ids) floor = std::min(floor, nodes_[static_cast<size_t>(id)].Cost);
-    for (int id : ids) {
-      const Node node = nodes_[static_cast<size_t>(id)];
-      if (node.Cost > floor + kSlack) continue;
-      const int d = nextDirty[static_cast<size_t>(i)];
-      const int cap = nextShift[static_cast<size_t>(i)];
-      if (d >= cap) {
-        if (cap == kCells) {
-          const std::string tail = Finish(node.At, node.Ink);
-          if (node.Cost + static_cast<int>(tail.size()) < bestCost) {
-            bestCost = node.Cost + static_cast<int>(tail.size());
-            bestNode = id;
-            bestTail = tail;
-          }
-        } else {
-          Op how{Kind::Carry, i, cap, node.Ink, ""};
-          Offer(id, cap, node.At, node.Ink, node.Cost, how);
-        }
-        continue;
-      }
-      const int row = RowOf(d);
-      const int rowStart = row * ScreenColumns;
-      const Cell& first = want_[static_cast<size_t>(d)];
+    if (!ok) continue;
+    Node n;
+    n.How = Op{Kind::Shift, i, i, before.Ink, bytes};
+    n.Cost = before.Cost + static_cast<int>(n.How.Bytes.size());
+    n.Prev = id;
+    n.I = i;
+    n.At = at;
+    n.Ink = before.Ink;
+    nodes_.push_back(std::move(n));
+    shifted.push_back(static_cast<int>(nodes_.size() - 1));
+  }
+  return shifted;
+}
 
-      // Pens a run starting at d could be written in.
-      std::vector<Pen> pens;
-      auto addPen = [&](const Pen& p) {
-        if (Renders(first, p) && std::find(pens.begin(), pens.end(), p) == pens.end()) pens.push_back(p);
-      };
-      addPen(first.Ink);
-      if (BlankWant(first)) {
-        Pen keep = node.Ink;
-        keep.Bg = first.Ink.Bg;
-        addPen(keep);
-        addPen(Pen{-1, first.Ink.Bg});
-        for (int k = d + 1; k < std::min(cap, rowStart + 2 * ScreenColumns); ++k)
-          if (!BlankWant(want_[static_cast<size_t>(k)])) {
-            addPen(want_[static_cast<size_t>(k)].Ink);
-            break;
-          }
-      }
+// Every edge out of one node: writes and erases from the first cell that is
+// not right yet, or on to the next shift or the end.
+void Search::Expand(int id, const Node& node, int i) {
+  const int d = nextDirty_[static_cast<size_t>(i)];
+  const int cap = nextShift_[static_cast<size_t>(i)];
+  if (d >= cap) {
+    Reach(id, node, i, cap);
+    return;
+  }
+  const std::vector<Pen> pens = RunPens(node, d, cap);
+  for (int a : WriteStarts(node, i, d)) {
+    const auto move = Move(node.At, a, node.Ink, true);
+    if (!move) continue;
+    for (const Pen& q : pens) OfferWrites(id, node, a, d, cap, q, *move);
+  }
+  if (t_.Erase && BlankWant(want_[static_cast<size_t>(d)])) OfferErases(id, node, d, cap, pens);
+}
 
-      // Writes, from d or from earlier cells that already show what they should.
-      std::vector<int> starts = {d};
-      auto addStart = [&](int a) {
-        if (a >= i && a < d && std::find(starts.begin(), starts.end(), a) == starts.end()) starts.push_back(a);
-      };
-      if (node.At.Pos == i && !node.At.Pending) addStart(i);
-      addStart(rowStart);
-      addStart(rowStart + PreviousStop(ColumnOf(d) + 1) - 1);
-      for (int back = 1; back <= 3; ++back) addStart(d - back);
-      for (int a : starts) {
-        const auto move = Move(node.At, a, node.Ink, true);
-        if (!move) continue;
-        for (const Pen& q : pens) {
-          bool ok = true;
-          for (int k = a; k < d && ok; ++k) ok = Renders(want_[static_cast<size_t>(k)], q);
-          if (!ok) continue;
-          const std::string sgr = SgrBytes(node.Ink, q);
-          const int base = node.Cost + static_cast<int>(move->size() + sgr.size());
-          // Extend the run cell by cell, REP for repeated glyphs.
-          int committed = 0;
-          char32_t glyph = 0;
-          int length = 0, glyphBytes = 0;
-          auto runCost = [&]() {
-            if (length == 0) return 0;
-            const int spelled = glyphBytes * length;
-            if (t_.Repeat && length >= 2 && !s_.RepTail[static_cast<size_t>(length)].empty())
-              return std::min(spelled, glyphBytes + static_cast<int>(s_.RepTail[static_cast<size_t>(length)].size()));
-            return spelled;
-          };
-          for (int e = a + 1; e <= cap; ++e) {
-            const Cell& w = want_[static_cast<size_t>(e - 1)];
-            if (!Renders(w, q)) break;
-            if (w.Glyph != glyph) {
-              committed += runCost();
-              glyph = w.Glyph;
-              length = 1;
-              glyphBytes = static_cast<int>(Utf8(glyph).size());
-            } else {
-              ++length;
-            }
-            if (e - 1 < d) continue;
-            // End the run where stopping can pay: before a clean cell, a
-            // blank (which may be erased), a pen change or a line end.
-            const bool stop = e == cap || !Dirty(e) || BlankWant(want_[static_cast<size_t>(e)]) ||
-                              !Renders(want_[static_cast<size_t>(e)], q) || ColumnOf(e) == 0 ||
-                              want_[static_cast<size_t>(e)].Glyph != glyph;
-            if (!stop) continue;
-            const bool lastColumn = ColumnOf(e - 1) == ScreenColumns - 1;
-            const Cursor after = lastColumn ? Cursor{e - 1, true} : Cursor{e, false};
-            Op how{Kind::Write, a, e, q, *move + sgr};
-            Offer(id, e, after, q, base + committed + runCost(), how);
-          }
-        }
-      }
+// Nothing is left to draw before cap: at the screen's end the path is
+// finished with the cursor's last move, otherwise it carries on to the shift.
+void Search::Reach(int id, const Node& node, int i, int cap) {
+  if (cap == kCells) {
+    const std::string tail = Finish(node.At, node.Ink);
+    if (node.Cost + static_cast<int>(tail.size()) < bestCost_) {
+      bestCost_ = node.Cost + static_cast<int>(tail.size());
+      bestNode_ = id;
+      bestTail_ = tail;
+    }
+    return;
+  }
+  Op how{Kind::Carry, i, cap, node.Ink, ""};
+  Offer(id, cap, node.At, node.Ink, node.Cost, how);
+}
 
-      // Erases: ECH over a run of wanted blanks, EL to the end of the row,
-      // ED to the end of the screen.
-      if (t_.Erase && BlankWant(first)) {
-        const int bg = first.Ink.Bg;
-        const auto move = Move(node.At, d, node.Ink);
-        if (move) {
-          std::vector<Pen> erasePens;
-          auto addErasePen = [&](Pen p) {
-            if (!p.Reverse && p.Bg == bg && std::find(erasePens.begin(), erasePens.end(), p) == erasePens.end())
-              erasePens.push_back(p);
-          };
-          Pen keep = node.Ink;
-          keep.Bg = bg;
-          addErasePen(keep);
-          addErasePen(Pen{-1, bg});
-          for (const Pen& p : pens) addErasePen(p);
-          auto blankOf = [&](int k) {
-            const Cell& w = want_[static_cast<size_t>(k)];
-            return BlankWant(w) && (bce_ ? w.Ink.Bg == bg : w.Ink.Bg == -1);
-          };
-          const int rowEnd = std::min(cap, rowStart + ScreenColumns);
-          int extent = d;
-          while (extent < rowEnd && blankOf(extent)) ++extent;
-          bool toScreenEnd = cap == kCells;
-          for (int k = extent; k < kCells && toScreenEnd; ++k) toScreenEnd = blankOf(k);
-          for (const Pen& q : erasePens) {
-            if (!bce_ && bg != -1) continue;
-            const std::string sgr = SgrBytes(node.Ink, q);
-            const int base = node.Cost + static_cast<int>(move->size() + sgr.size());
-            for (int e = d + 1; e <= extent; ++e) {
-              if (!(e == extent || !Dirty(e))) continue;
-              const std::string& ech = s_.Ech[static_cast<size_t>(e - d)];
-              if (ech.empty()) break;
-              Op how{Kind::Erase, d, e, q, *move + sgr + ech};
-              Offer(id, e, Cursor{d, false}, q, base + static_cast<int>(ech.size()), how);
-            }
-            if (extent == rowStart + ScreenColumns && !s_.El.empty()) {
-              Op how{Kind::Erase, d, extent, q, *move + sgr + s_.El};
-              Offer(id, extent, Cursor{d, false}, q, base + static_cast<int>(s_.El.size()), how);
-            }
-            if (toScreenEnd && extent == rowStart + ScreenColumns && !s_.Ed.empty()) {
-              Op how{Kind::Erase, d, kCells, q, *move + sgr + s_.Ed};
-              Offer(id, kCells, Cursor{d, false}, q, base + static_cast<int>(s_.Ed.size()), how);
-            }
-          }
-        }
+// Pens a run starting at d could be written in.
+std::vector<Pen> Search::RunPens(const Node& node, int d, int cap) const {
+  const Cell& first = want_[static_cast<size_t>(d)];
+  const int rowStart = RowOf(d) * ScreenColumns;
+  std::vector<Pen> pens;
+  auto addPen = [&](const Pen& p) {
+    if (Renders(first, p) && std::find(pens.begin(), pens.end(), p) == pens.end()) pens.push_back(p);
+  };
+  addPen(first.Ink);
+  if (BlankWant(first)) {
+    Pen keep = node.Ink;
+    keep.Bg = first.Ink.Bg;
+    addPen(keep);
+    addPen(Pen{-1, first.Ink.Bg});
+    for (int k = d + 1; k < std::min(cap, rowStart + 2 * ScreenColumns); ++k)
+      if (!BlankWant(want_[static_cast<size_t>(k)])) {
+        addPen(want_[static_cast<size_t>(k)].Ink);
+        break;
       }
+  }
+  return pens;
+}
+
+// Writes start at d, or at earlier cells that already show what they should.
+std::vector<int> Search::WriteStarts(const Node& node, int i, int d) const {
+  const int rowStart = RowOf(d) * ScreenColumns;
+  std::vector<int> starts = {d};
+  auto addStart = [&](int a) {
+    if (a >= i && a < d && std::find(starts.begin(), starts.end(), a) == starts.end()) starts.push_back(a);
+  };
+  if (node.At.Pos == i && !node.At.Pending) addStart(i);
+  addStart(rowStart);
+  addStart(rowStart + PreviousStop(ColumnOf(d) + 1) - 1);
+  for (int back = 1; back <= 3; ++back) addStart(d - back);
+  return starts;
+}
+
+// A run in pen q from a, extended cell by cell (REP for repeated glyphs),
+// offered wherever stopping can pay.
+void Search::OfferWrites(int id, const Node& node, int a, int d, int cap, const Pen& q, const std::string& move) {
+  for (int k = a; k < d; ++k)
+    if (!Renders(want_[static_cast<size_t>(k)], q)) return;
+  const std::string sgr = SgrBytes(node.Ink, q);
+  const int base = node.Cost + static_cast<int>(move.size() + sgr.size());
+  int committed = 0;
+  char32_t glyph = 0;
+  int length = 0, glyphBytes = 0;
+  auto runCost = [&]() {
+    if (length == 0) return 0;
+    const int spelled = glyphBytes * length;
+    if (t_.Repeat && length >= 2 && !s_.RepTail[static_cast<size_t>(length)].empty())
+      return std::min(spelled, glyphBytes + static_cast<int>(s_.RepTail[static_cast<size_t>(length)].size()));
+    return spelled;
+  };
+  for (int e = a + 1; e <= cap; ++e) {
+    const Cell& w = want_[static_cast<size_t>(e - 1)];
+    if (!Renders(w, q)) break;
+    if (w.Glyph != glyph) {
+      committed += runCost();
+      glyph = w.Glyph;
+      length = 1;
+      glyphBytes = static_cast<int>(Utf8(glyph).size());
+    } else {
+      ++length;
+    }
+    if (e - 1 < d) continue;
+    // End the run where stopping can pay: before a clean cell, a blank
+    // (which may be erased), a pen change or a line end.
+    const bool stop = e == cap || !Dirty(e) || BlankWant(want_[static_cast<size_t>(e)]) ||
+                      !Renders(want_[static_cast<size_t>(e)], q) || ColumnOf(e) == 0 ||
+                      want_[static_cast<size_t>(e)].Glyph != glyph;
+    if (!stop) continue;
+    const bool lastColumn = ColumnOf(e - 1) == ScreenColumns - 1;
+    const Cursor after = lastColumn ? Cursor{e - 1, true} : Cursor{e, false};
+    Op how{Kind::Write, a, e, q, move + sgr};
+    Offer(id, e, after, q, base + committed + runCost(), how);
+  }
+}
+
+// Pens an erase in background bg could be done in.
+std::vector<Pen> Search::ErasePens(const Node& node, int bg, const std::vector<Pen>& pens) const {
+  std::vector<Pen> erasePens;
+  auto addErasePen = [&](Pen p) {
+    if (!p.Reverse && p.Bg == bg && std::find(erasePens.begin(), erasePens.end(), p) == erasePens.end())
+      erasePens.push_back(p);
+  };
+  Pen keep = node.Ink;
+  keep.Bg = bg;
+  addErasePen(keep);
+  addErasePen(Pen{-1, bg});
+  for (const Pen& p : pens) addErasePen(p);
+  return erasePens;
+}
+
+// Erases from d: ECH over a run of wanted blanks, EL to the end of the row,
+// ED to the end of the screen.
+void Search::OfferErases(int id, const Node& node, int d, int cap, const std::vector<Pen>& pens) {
+  const int bg = want_[static_cast<size_t>(d)].Ink.Bg;
+  const auto move = Move(node.At, d, node.Ink);
+  if (!move) return;
+  auto blankOf = [&](int k) {
+    const Cell& w = want_[static_cast<size_t>(k)];
+    return BlankWant(w) && (bce_ ? w.Ink.Bg == bg : w.Ink.Bg == -1);
+  };
+  const int rowStart = RowOf(d) * ScreenColumns;
+  const int rowEnd = std::min(cap, rowStart + ScreenColumns);
+  int extent = d;
+  while (extent < rowEnd && blankOf(extent)) ++extent;
+  bool toScreenEnd = cap == kCells;
+  for (int k = extent; k < kCells && toScreenEnd; ++k) toScreenEnd = blankOf(k);
+  for (const Pen& q : ErasePens(node, bg, pens)) {
+    if (!bce_ && bg != -1) continue;
+    const std::string sgr = SgrBytes(node.Ink, q);
+    const int base = node.Cost + static_cast<int>(move->size() + sgr.size());
+    for (int e = d + 1; e <= extent; ++e) {
+      if (!(e == extent || !Dirty(e))) continue;
+      const std::string& ech = s_.Ech[static_cast<size_t>(e - d)];
+      if (ech.empty()) break;
+      Op how{Kind::Erase, d, e, q, *move + sgr + ech};
+      Offer(id, e, Cursor{d, false}, q, base + static_cast<int>(ech.size()), how);
+    }
+    if (extent == rowStart + ScreenColumns && !s_.El.empty()) {
+      Op how{Kind::Erase, d, extent, q, *move + sgr + s_.El};
+      Offer(id, extent, Cursor{d, false}, q, base + static_cast<int>(s_.El.size()), how);
+    }
+    if (toScreenEnd && extent == rowStart + ScreenColumns && !s_.Ed.empty()) {
+      Op how{Kind::Erase, d, kCells, q, *move + sgr + s_.Ed};
+      Offer(id, kCells, Cursor{d, false}, q, base + static_cast<int>(s_.Ed.size()), how);
     }
   }
-  if (bestNode < 0) return std::nullopt;
+}
+
+// The bytes along the cheapest path, from its start to its last move.
+std::string Search::PathBytes() const {
   std::vector<const Node*> path;
-  for (int id = bestNode; id >= 0; id = nodes_[static_cast<size_t>(id)].Prev) path.push_back(&nodes_[static_cast<size_t>(id)]);
+  for (int id = bestNode_; id >= 0; id = nodes_[static_cast<size_t>(id)].Prev) path.push_back(&nodes_[static_cast<size_t>(id)]);
   std::string out;
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     const Op& how = (*it)->How;
     out += how.Bytes;
     if (how.What == Kind::Write) out += RunBytes(how.A, how.E);
   }
-  return out + bestTail;
+  return out + bestTail_;
 }
 
 Cell ErasedCell(const Pen& pen, bool bce) { return {U' ', bce ? Pen{-1, pen.Bg} : Pen{}}; }
@@ -634,6 +692,258 @@ std::string Compare(const TerminalEmulator& got, const TerminalEmulator& want, b
     return "cursor at " + std::to_string(got.Row) + "," + std::to_string(got.Column) + ", wanted " +
            std::to_string(want.Row) + "," + std::to_string(want.Column);
   return {};
+}
+
+// The cursor's visibility and shape, set once the cells are.
+std::string CursorLookBytes(const LimitStrings& s, const TerminalEmulator& before, const TerminalEmulator& wanted) {
+  std::string look;
+  if (before.CursorVisible != wanted.CursorVisible) look += wanted.CursorVisible ? s.Show : s.Civis;
+  if (before.CursorStyle != wanted.CursorStyle && wanted.CursorStyle >= 0 && wanted.CursorStyle < 8)
+    look += s.Ss[static_cast<size_t>(wanted.CursorStyle)];
+  return look;
+}
+
+// Leaving the alternate screen throws its cells away: only the modes and the
+// cursor's look remain to be set.
+bool LeavesAlternateScreen(const LimitStep& step) {
+  const auto alt = [](const TerminalModes& m) {
+    const auto it = m.Private.find(1049);
+    return it != m.Private.end() && it->second;
+  };
+  return alt(step.ModesBefore) && !alt(step.ModesWanted);
+}
+
+// A sideways shift of part of one row by N cells (N > 0: right) to the
+// destination columns Lo..Hi, with the cells it is guessed to save.
+struct ShiftPlan {
+  int Gain, Row, N, Lo, Hi;
+};
+
+// One step's cells: the search from what the terminal shows, then from a
+// clear, then with sideways shifts, keeping the cheapest.
+class StepSearch {
+ public:
+  StepSearch(const LimitStrings& s, const LimitTechniques& t, bool bce, const LimitStep& step, const std::string& modes,
+             const std::string& cursorLook)
+      : s_(s),
+        t_(t),
+        bce_(bce),
+        step_(step),
+        modes_(modes),
+        cursorLook_(cursorLook),
+        want_(CellsOf(*step.Wanted)),
+        search_(s, t, bce, want_, Cursor{(step.Wanted->Row - 1) * ScreenColumns + step.Wanted->Column - 1},
+                step.Wanted->CursorVisible),
+        plain_(PlainStart()) {
+    for (size_t i = 0; i < want_.size(); ++i) changed_ += !LooksTheSame(plain_.Shown[i], want_[i].Glyph, want_[i].Ink);
+  }
+
+  std::optional<std::string> Best() {
+    if (auto bytes = search_.Run(plain_)) best_.Offer(*bytes);
+    // Clearing first pays only where enough of the screen changes.
+    if (t_.Erase && changed_ >= ScreenCellCount / 8) TryCleared();
+    if (t_.Shifts && !step_.CellsUnknown && best_.Best) TryShifts();
+    return best_.Best;
+  }
+
+ private:
+  Search::Start PlainStart() const;
+  void TryCleared();
+  std::vector<ShiftPlan> ShiftPlans() const;
+  void AddRowPlans(int row, std::vector<ShiftPlan>& plans) const;
+  std::vector<ShiftPlan> Widened(const std::vector<ShiftPlan>& plans) const;
+  Search::Start Shifted(const Search::Start& current, const ShiftPlan& plan) const;
+  void TryShifts();
+
+  const LimitStrings& s_;
+  const LimitTechniques& t_;
+  bool bce_;
+  const LimitStep& step_;
+  const std::string& modes_;
+  const std::string& cursorLook_;
+  const std::array<Cell, kCells> want_;
+  Search search_;
+  const Search::Start plain_;
+  int changed_ = 0;  // cells that differ from what the terminal shows
+  Cheapest best_;
+};
+
+Search::Start StepSearch::PlainStart() const {
+  const TerminalEmulator& before = *step_.Before;
+  Search::Start plain;
+  plain.Shown = CellsOf(before);
+  if (step_.CellsUnknown)
+    for (Cell& c : plain.Shown) c.Glyph = kUnknownGlyph;
+  plain.At = step_.CellsUnknown ? Cursor{} : Cursor{(before.Row - 1) * ScreenColumns + before.Column - 1, before.WrapPending()};
+  plain.Ink = before.CurrentPen();
+  return plain;
+}
+
+// Clear first, in the commonest backgrounds of the wanted blanks.
+void StepSearch::TryCleared() {
+  std::map<int, int> count;
+  for (const Cell& w : want_)
+    if (BlankWant(w)) ++count[w.Ink.Bg];
+  std::vector<std::pair<int, int>> bgs;
+  for (auto [bg, n] : count) bgs.push_back({n, bg});
+  std::sort(bgs.rbegin(), bgs.rend());
+  for (size_t k = 0; k < std::min<size_t>(2, bgs.size()); ++k) {
+    Pen kept = plain_.Ink;
+    kept.Bg = bgs[k].second;
+    kept.Reverse = false;
+    for (Pen q : {Pen{-1, bgs[k].second}, kept}) {
+      if (!bce_ && q.Bg != -1) continue;
+      Search::Start cleared;
+      cleared.Bytes = SgrBytes(plain_.Ink, q) + s_.Clear;
+      cleared.Shown.fill(ErasedCell(q, bce_));
+      cleared.At = Cursor{0, false};
+      cleared.Ink = q;
+      if (auto bytes = search_.Run(cleared)) best_.Offer(*bytes);
+    }
+  }
+}
+
+// The rows' best shifts by their score, the four most promising, each with
+// its ends moved a few cells either way.
+std::vector<ShiftPlan> StepSearch::ShiftPlans() const {
+  std::vector<ShiftPlan> plans;
+  for (int row = 0; row < ScreenRows; ++row) AddRowPlans(row, plans);
+  std::sort(plans.begin(), plans.end(), [](const ShiftPlan& x, const ShiftPlan& y) { return x.Gain > y.Gain; });
+  if (plans.size() > 4) plans.resize(4);
+  return Widened(plans);
+}
+
+// A row's best shift alone (ICH or DCH where the part runs to the row's
+// end) and its best pair (DCH after the part and ICH before it, or the other
+// way round, which leaves the rest of the row in place).
+void StepSearch::AddRowPlans(int row, std::vector<ShiftPlan>& plans) const {
+  const size_t base = static_cast<size_t>(row * ScreenColumns);
+  auto clean = [&](int c) {
+    const Cell& w = want_[base + static_cast<size_t>(c)];
+    return LooksTheSame(plain_.Shown[base + static_cast<size_t>(c)], w.Glyph, w.Ink);
+  };
+  ShiftPlan rowBest[2] = {{1, row, 0, 0, 0}, {1, row, 0, 0, 0}};  // alone, and as a pair
+  for (int n = -8; n <= 8; ++n) {
+    if (n == 0) continue;
+    std::array<int, ScreenColumns + 1> sum{};  // prefix sums of the score
+    for (int c = 0; c < ScreenColumns; ++c) {
+      const int src = c - n;
+      const Cell& w = want_[base + static_cast<size_t>(c)];
+      const bool match = src >= 0 && src < ScreenColumns &&
+                         LooksTheSame(plain_.Shown[base + static_cast<size_t>(src)], w.Glyph, w.Ink);
+      sum[static_cast<size_t>(c) + 1] = sum[static_cast<size_t>(c)] + (!clean(c) && match) - (clean(c) && !match);
+    }
+    const int k = std::abs(n);
+    // Right: destination lo..hi from lo-k..hi-k, lo-k..lo-1 opened; ICH
+    // alone where hi is the last column. Left: lo..hi from lo+k..hi+k,
+    // hi+1..hi+k opened; DCH alone where hi+k is last.
+    for (int lo = 0; lo < ScreenColumns; ++lo)
+      for (int hi = lo; hi < ScreenColumns; ++hi) {
+        if (n > 0 && lo < k) continue;
+        if (n < 0 && hi + k >= ScreenColumns) continue;
+        int gain = sum[static_cast<size_t>(hi) + 1] - sum[static_cast<size_t>(lo)];
+        for (int c = n > 0 ? lo - k : hi + 1; c < (n > 0 ? lo : hi + 1 + k); ++c) gain -= clean(c);
+        const bool single = n > 0 ? hi == ScreenColumns - 1 : hi + k == ScreenColumns - 1;
+        if (!single) gain -= 4;  // the second sequence and its move
+        if (gain > rowBest[single].Gain) rowBest[single] = {gain, row, n, lo, hi};
+      }
+  }
+  for (const ShiftPlan& plan : rowBest)
+    if (plan.N != 0) plans.push_back(plan);
+}
+
+// The score only guesses the ends; a few cells either way may meet a
+// cheaper move (a tab stop) or a run of equal cells.
+std::vector<ShiftPlan> StepSearch::Widened(const std::vector<ShiftPlan>& plans) const {
+  std::vector<ShiftPlan> tries;
+  for (const ShiftPlan& plan : plans) {
+    tries.push_back(plan);
+    if (changed_ > 120) continue;
+    const int k = std::abs(plan.N);
+    for (int dl = -2; dl <= 2; ++dl)
+      for (int dh = -3; dh <= 3; ++dh) {
+        if (dl == 0 && dh == 0) continue;
+        ShiftPlan p = plan;
+        p.Lo += dl;
+        p.Hi += dh;
+        if (p.Lo > p.Hi || p.Lo < (p.N > 0 ? k : 0) || p.Hi >= ScreenColumns || (p.N < 0 && p.Hi + k >= ScreenColumns))
+          continue;
+        tries.push_back(p);
+      }
+  }
+  return tries;
+}
+
+// The start with the plan's shift in place of any other on its row. Cells a
+// shift opens are counted as needing a write.
+Search::Start StepSearch::Shifted(const Search::Start& current, const ShiftPlan& plan) const {
+  Search::Start shifted = current;
+  const size_t base = static_cast<size_t>(plan.Row * ScreenColumns);
+  const int k = std::abs(plan.N);
+  const int rowStart = plan.Row * ScreenColumns;
+  std::erase_if(shifted.Shifts, [&](const Search::Start::Shift& x) { return x.At / ScreenColumns == plan.Row; });
+  std::copy(plain_.Shown.begin() + static_cast<long>(base), plain_.Shown.begin() + static_cast<long>(base) + ScreenColumns,
+            shifted.Shown.begin() + static_cast<long>(base));
+  const std::string& ich = s_.Ich[static_cast<size_t>(k)];
+  const std::string& dch = s_.Dch[static_cast<size_t>(k)];
+  auto at = [&](int c) -> Cell& { return shifted.Shown[base + static_cast<size_t>(c)]; };
+  auto old = [&](int c) { return plain_.Shown[base + static_cast<size_t>(c)]; };
+  Search::Start::Shift shift;
+  if (plan.N > 0) {
+    for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c - k);
+    for (int c = plan.Lo - k; c < plan.Lo; ++c) at(c).Glyph = kUnknownGlyph;
+    shift.At = rowStart + plan.Lo - k;
+    if (plan.Hi == ScreenColumns - 1) shift.Steps = {{rowStart + plan.Lo - k, ich}};
+    else shift.Steps = {{rowStart + plan.Hi + 1 - k, dch}, {rowStart + plan.Lo - k, ich}};
+  } else {
+    for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c + k);
+    for (int c = plan.Hi + 1; c < plan.Hi + 1 + k; ++c) at(c).Glyph = kUnknownGlyph;
+    shift.At = rowStart + plan.Lo;
+    if (plan.Hi + k == ScreenColumns - 1) shift.Steps = {{rowStart + plan.Lo, dch}};
+    else shift.Steps = {{rowStart + plan.Lo, dch}, {rowStart + plan.Hi + 1, ich}};
+  }
+  shifted.Shifts.push_back(shift);
+  std::sort(shifted.Shifts.begin(), shifted.Shifts.end(),
+            [](const Search::Start::Shift& x, const Search::Start::Shift& y) { return x.At < y.At; });
+  return shifted;
+}
+
+// Greedily, the most promising first: each shift stays if it pays and the
+// replay proves it; the answer without it stays otherwise.
+void StepSearch::TryShifts() {
+  Search::Start current = plain_;
+  for (const ShiftPlan& plan : ShiftPlans()) {
+    Search::Start shifted = Shifted(current, plan);
+    const auto bytes = search_.Run(shifted);
+    if (!bytes || bytes->size() >= best_.Best->size()) continue;
+    TerminalEmulator replay = *step_.Before;
+    replay.Unknown.clear();
+    replay.Feed(modes_ + *bytes + cursorLook_);
+    if (!Compare(replay, *step_.Wanted, true, true).empty()) continue;
+    best_.Best = *bytes;
+    current = shifted;
+  }
+}
+
+// Why the answer's replay does not end in the wanted cells, cursor and
+// modes, or "".
+std::string ReplayFailure(const LimitStep& step, const std::string& bytes, bool cells) {
+  TerminalEmulator replay = *step.Before;
+  replay.Unknown.clear();
+  if (step.CellsUnknown)
+    for (auto& row : replay.Cells)
+      for (Cell& c : row) c.Glyph = kUnknownGlyph;
+  replay.Feed(bytes);
+  std::string failure = Compare(replay, *step.Wanted, cells, cells);
+  if (!failure.empty()) return failure;
+  TerminalModes modesAfter = step.ModesBefore;
+  modesAfter.Feed(bytes);
+  for (const auto& [mode, on] : step.ModesWanted.Private) {
+    const auto it = modesAfter.Private.find(mode);
+    if (it == modesAfter.Private.end() || it->second != on) failure = "mode " + std::to_string(mode) + " differs";
+  }
+  if (step.ModesWanted.Keypad >= 0 && modesAfter.Keypad != step.ModesWanted.Keypad) failure = "keypad differs";
+  return failure;
 }
 
 }  // namespace
@@ -698,199 +1008,23 @@ std::string LimitWriter::TechniqueNote() const {
 }
 
 LimitResult LimitWriter::Step(const LimitStep& step) const {
-  const TerminalEmulator& before = *step.Before;
-  const TerminalEmulator& wanted = *step.Wanted;
   const LimitStrings& s = *strings_;
-  LimitResult result;
   const std::string modes = ModeBytes(step.ModesBefore, step.ModesWanted);
-
-  // Leaving the alternate screen throws its cells away: only the modes and
-  // the cursor's look remain to be set.
-  const auto alt = [](const TerminalModes& m) {
-    const auto it = m.Private.find(1049);
-    return it != m.Private.end() && it->second;
-  };
-  const bool cells = !(alt(step.ModesBefore) && !alt(step.ModesWanted));
-
-  std::string cursorLook;
-  if (before.CursorVisible != wanted.CursorVisible) cursorLook += wanted.CursorVisible ? s.Show : s.Civis;
-  if (before.CursorStyle != wanted.CursorStyle && wanted.CursorStyle >= 0 && wanted.CursorStyle < 8)
-    cursorLook += s.Ss[static_cast<size_t>(wanted.CursorStyle)];
-
+  const std::string cursorLook = CursorLookBytes(s, *step.Before, *step.Wanted);
+  const bool cells = !LeavesAlternateScreen(step);
+  LimitResult result;
   std::string body;
   if (cells) {
-    const auto want = CellsOf(wanted);
-    Search search(s, techniques_, caps_.BackColorErase, want, Cursor{(wanted.Row - 1) * ScreenColumns + wanted.Column - 1},
-                  wanted.CursorVisible);
-    Search::Start plain;
-    plain.Shown = CellsOf(before);
-    if (step.CellsUnknown)
-      for (Cell& c : plain.Shown) c.Glyph = kUnknownGlyph;
-    plain.At = step.CellsUnknown ? Cursor{}
-                                 : Cursor{(before.Row - 1) * ScreenColumns + before.Column - 1, before.WrapPending()};
-    plain.Ink = before.CurrentPen();
-    Cheapest best;
-    if (auto bytes = search.Run(plain)) best.Offer(*bytes);
-
-    // Clear first, in the commonest background of the wanted blanks, where
-    // enough of the screen changes for that to pay.
-    int changed = 0;
-    for (size_t i = 0; i < want.size(); ++i) changed += !LooksTheSame(plain.Shown[i], want[i].Glyph, want[i].Ink);
-    if (techniques_.Erase && changed >= ScreenCellCount / 8) {
-      std::map<int, int> count;
-      for (const Cell& w : want)
-        if (BlankWant(w)) ++count[w.Ink.Bg];
-      std::vector<std::pair<int, int>> bgs;
-      for (auto [bg, n] : count) bgs.push_back({n, bg});
-      std::sort(bgs.rbegin(), bgs.rend());
-      for (size_t k = 0; k < std::min<size_t>(2, bgs.size()); ++k) {
-        for (Pen q : {Pen{-1, bgs[k].second}, [&] { Pen p = plain.Ink; p.Bg = bgs[k].second; p.Reverse = false; return p; }()}) {
-          if (!caps_.BackColorErase && q.Bg != -1) continue;
-          Search::Start cleared;
-          const std::string sgr = SgrBytes(plain.Ink, q);
-          cleared.Bytes = sgr + s.Clear;
-          cleared.Shown.fill(ErasedCell(q, caps_.BackColorErase));
-          cleared.At = Cursor{0, false};
-          cleared.Ink = q;
-          if (auto bytes = search.Run(cleared)) best.Offer(*bytes);
-        }
-      }
-    }
-
-    // A sideways shift where part of a row moved by a few cells: ICH or
-    // DCH alone where the part runs to the row's end, otherwise DCH after
-    // it and ICH before it (or the other way round), which leaves the rest
-    // of the row in place.
-    if (techniques_.Shifts && !step.CellsUnknown && best.Best) {
-      struct Plan {
-        int Gain, Row, N, Lo, Hi;  // N > 0: right; destination columns Lo..Hi
-      };
-      std::vector<Plan> plans;
-      for (int row = 0; row < ScreenRows; ++row) {
-        const size_t base = static_cast<size_t>(row * ScreenColumns);
-        auto clean = [&](int c) {
-          const Cell& w = want[base + static_cast<size_t>(c)];
-          return LooksTheSame(plain.Shown[base + static_cast<size_t>(c)], w.Glyph, w.Ink);
-        };
-        Plan rowBest[2] = {{1, row, 0, 0, 0}, {1, row, 0, 0, 0}};  // alone, and as a pair
-        for (int n = -8; n <= 8; ++n) {
-          if (n == 0) continue;
-          std::array<int, ScreenColumns + 1> sum{};  // prefix sums of the score
-          for (int c = 0; c < ScreenColumns; ++c) {
-            const int src = c - n;
-            const Cell& w = want[base + static_cast<size_t>(c)];
-            const bool match = src >= 0 && src < ScreenColumns &&
-                               LooksTheSame(plain.Shown[base + static_cast<size_t>(src)], w.Glyph, w.Ink);
-            sum[static_cast<size_t>(c) + 1] = sum[static_cast<size_t>(c)] + (!clean(c) && match) - (clean(c) && !match);
-          }
-          const int k = std::abs(n);
-          // Right: destination lo..hi from lo-k..hi-k, lo-k..lo-1 opened;
-          // ICH alone where hi is the last column. Left: lo..hi from
-          // lo+k..hi+k, hi+1..hi+k opened; DCH alone where hi+k is last.
-          for (int lo = 0; lo < ScreenColumns; ++lo)
-            for (int hi = lo; hi < ScreenColumns; ++hi) {
-              if (n > 0 && lo < k) continue;
-              if (n < 0 && hi + k >= ScreenColumns) continue;
-              int gain = sum[static_cast<size_t>(hi) + 1] - sum[static_cast<size_t>(lo)];
-              for (int c = n > 0 ? lo - k : hi + 1; c < (n > 0 ? lo : hi + 1 + k); ++c) gain -= clean(c);
-              const bool single = n > 0 ? hi == ScreenColumns - 1 : hi + k == ScreenColumns - 1;
-              if (!single) gain -= 4;  // the second sequence and its move
-              if (gain > rowBest[single].Gain) rowBest[single] = {gain, row, n, lo, hi};
-            }
-        }
-        for (const Plan& plan : rowBest)
-          if (plan.N != 0) plans.push_back(plan);
-      }
-      std::sort(plans.begin(), plans.end(), [](const Plan& x, const Plan& y) { return x.Gain > y.Gain; });
-      if (plans.size() > 4) plans.resize(4);
-      // The score only guesses the ends; a few cells either way may meet a
-      // cheaper move (a tab stop) or a run of equal cells.
-      std::vector<Plan> tries;
-      for (const Plan& plan : plans) {
-        tries.push_back(plan);
-        if (changed > 120) continue;
-        const int k = std::abs(plan.N);
-        for (int dl = -2; dl <= 2; ++dl)
-          for (int dh = -3; dh <= 3; ++dh) {
-            if (dl == 0 && dh == 0) continue;
-            Plan p = plan;
-            p.Lo += dl;
-            p.Hi += dh;
-            if (p.Lo > p.Hi || p.Lo < (p.N > 0 ? k : 0) || p.Hi >= ScreenColumns || (p.N < 0 && p.Hi + k >= ScreenColumns))
-              continue;
-            tries.push_back(p);
-          }
-      }
-      plans = tries;
-      // Greedily, the most promising first: each shift stays if it pays.
-      Search::Start current = plain;
-      for (const Plan& plan : plans) {
-        // One shift a row: a second plan for a row replaces the first.
-        Search::Start shifted = current;
-        const size_t base = static_cast<size_t>(plan.Row * ScreenColumns);
-        const int k = std::abs(plan.N);
-        const int rowStart = plan.Row * ScreenColumns;
-        std::erase_if(shifted.Shifts, [&](const Search::Start::Shift& x) { return x.At / ScreenColumns == plan.Row; });
-        std::copy(plain.Shown.begin() + static_cast<long>(base), plain.Shown.begin() + static_cast<long>(base) + ScreenColumns,
-                  shifted.Shown.begin() + static_cast<long>(base));
-        const std::string& ich = s.Ich[static_cast<size_t>(k)];
-        const std::string& dch = s.Dch[static_cast<size_t>(k)];
-        auto at = [&](int c) -> Cell& { return shifted.Shown[base + static_cast<size_t>(c)]; };
-        auto old = [&](int c) { return plain.Shown[base + static_cast<size_t>(c)]; };
-        Search::Start::Shift shift;
-        // Cells a shift opens are counted as needing a write.
-        if (plan.N > 0) {
-          for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c - k);
-          for (int c = plan.Lo - k; c < plan.Lo; ++c) at(c).Glyph = kUnknownGlyph;
-          shift.At = rowStart + plan.Lo - k;
-          if (plan.Hi == ScreenColumns - 1) shift.Steps = {{rowStart + plan.Lo - k, ich}};
-          else shift.Steps = {{rowStart + plan.Hi + 1 - k, dch}, {rowStart + plan.Lo - k, ich}};
-        } else {
-          for (int c = plan.Lo; c <= plan.Hi; ++c) at(c) = old(c + k);
-          for (int c = plan.Hi + 1; c < plan.Hi + 1 + k; ++c) at(c).Glyph = kUnknownGlyph;
-          shift.At = rowStart + plan.Lo;
-          if (plan.Hi + k == ScreenColumns - 1) shift.Steps = {{rowStart + plan.Lo, dch}};
-          else shift.Steps = {{rowStart + plan.Lo, dch}, {rowStart + plan.Hi + 1, ich}};
-        }
-        shifted.Shifts.push_back(shift);
-        std::sort(shifted.Shifts.begin(), shifted.Shifts.end(),
-                  [](const Search::Start::Shift& x, const Search::Start::Shift& y) { return x.At < y.At; });
-        if (auto bytes = search.Run(shifted)) {
-          if (bytes->size() >= best.Best->size()) continue;
-          // Kept only where the replay proves it; the answer without stays otherwise.
-          TerminalEmulator replay = before;
-          replay.Unknown.clear();
-          replay.Feed(modes + *bytes + cursorLook);
-          if (!Compare(replay, wanted, true, true).empty()) continue;
-          best.Best = *bytes;
-          current = shifted;
-        }
-      }
-    }
-    if (!best.Best) {
+    StepSearch search(s, techniques_, caps_.BackColorErase, step, modes, cursorLook);
+    const auto best = search.Best();
+    if (!best) {
       result.Failure = "no way found";
       return result;
     }
-    body = *best.Best;
+    body = *best;
   }
   result.Bytes = modes + body + cursorLook;
-
-  TerminalEmulator replay = before;
-  replay.Unknown.clear();
-  if (step.CellsUnknown)
-    for (auto& row : replay.Cells)
-      for (Cell& c : row) c.Glyph = kUnknownGlyph;
-  replay.Feed(result.Bytes);
-  result.Failure = Compare(replay, wanted, cells, cells);
-  TerminalModes modesAfter = step.ModesBefore;
-  modesAfter.Feed(result.Bytes);
-  if (result.Failure.empty()) {
-    for (const auto& [mode, on] : step.ModesWanted.Private) {
-      const auto it = modesAfter.Private.find(mode);
-      if (it == modesAfter.Private.end() || it->second != on) result.Failure = "mode " + std::to_string(mode) + " differs";
-    }
-    if (step.ModesWanted.Keypad >= 0 && modesAfter.Keypad != step.ModesWanted.Keypad) result.Failure = "keypad differs";
-  }
+  result.Failure = ReplayFailure(step, result.Bytes, cells);
   result.Proven = result.Failure.empty();
   return result;
 }

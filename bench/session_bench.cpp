@@ -458,6 +458,70 @@ StepOutput Perform(PtySession& pty, const Step& step, const Settle& settle) {
   return {};
 }
 
+// Follows the terminal through a run's bytes and sets each step's bytes
+// beside its limit.
+class LimitLedger {
+ public:
+  LimitLedger(const Limits& limits, Run& run) : limits_(limits), run_(run) {
+    if (limits.Writer) screen_.emplace(limits.Caps->BackColorErase);
+  }
+  void Account(const Step& step, const std::string& bytes);
+
+ private:
+  const LimitResult& LimitOf(const LimitStep& step);
+
+  const Limits& limits_;
+  Run& run_;
+  std::optional<TerminalEmulator> screen_;  // none where no limit is searched
+  TerminalModes modes_;
+  std::string history_;
+};
+
+void LimitLedger::Account(const Step& step, const std::string& bytes) {
+  if (!screen_) return;
+  const TerminalEmulator before = *screen_;
+  const TerminalModes modesBefore = modes_;
+  const std::string shown = WithoutQueries(bytes);
+  screen_->Feed(shown);
+  modes_.Feed(shown);
+  if (!screen_->Unknown.empty()) {
+    run_.LimitFailures.push_back("the test terminal did not know what joinkit sent: " + screen_->Unknown);
+    screen_->Unknown.clear();
+  }
+  history_ += bytes;
+  const LimitResult& limit = LimitOf({&before, &*screen_, modesBefore, modes_, step.What == Action::Resizes});
+  const std::string name = step.Row.empty() ? step.Key : step.Row;
+  if (limits_.ShowBytes && !step.Row.empty())
+    std::fprintf(stderr, "%s: program %zu %s\n   limit %zu %s\n", step.Row.c_str(), bytes.size(), Visible(bytes).c_str(),
+                 limit.Bytes.size(), Visible(limit.Bytes).c_str());
+  if (!limit.Proven) run_.LimitFailures.push_back(name + ": " + limit.Failure);
+  const double cost = limit.Proven ? static_cast<double>(limit.Bytes.size()) : -1;
+  if (limit.Proven && bytes.size() < limit.Bytes.size())
+    run_.Below.push_back(name + " (" + std::to_string(bytes.size()) + " < " + std::to_string(limit.Bytes.size()) + ")");
+  run_.LimitTotal += limit.Proven ? cost : 0;
+  if (!step.Row.empty()) run_.RowLimit[step.Row].push_back(cost);
+}
+
+// Searched once for each history of bytes, across the runs.
+const LimitResult& LimitLedger::LimitOf(const LimitStep& step) {
+  const std::pair<size_t, bool> key{std::hash<std::string>{}(history_), step.CellsUnknown};
+  auto known = limits_.Known->find(key);
+  if (known == limits_.Known->end()) known = limits_.Known->emplace(key, limits_.Writer->Step(step)).first;
+  return known->second;
+}
+
+// A step's bytes and times in the run's figures.
+void Record(Run& run, const Step& step, const StepOutput& out) {
+  if (step.What == Action::First) run.FirstOutputMs = out.FirstByteMs;
+  run.TotalBytes += static_cast<double>(out.Bytes.size());
+  if (!step.Row.empty()) {
+    run.RowBytes[step.Row].push_back(static_cast<double>(out.Bytes.size()));
+    run.RowMs[step.Row].push_back(out.LastByteMs);
+  }
+  if (step.Key == "Esc" && step.What == Action::Key && out.FirstByteMs >= 0) run.EscMs.push_back(out.FirstByteMs);
+  if (step.Row == "type" && out.FirstByteMs >= 0) run.KeyMs.push_back(out.FirstByteMs);
+}
+
 Run RunSession(const Program& program, const Settle& settle, const Limits& limits) {
   TempDir dir;
   PtySession pty(XtermOptions(dir.Path(), program));
@@ -466,51 +530,12 @@ Run RunSession(const Program& program, const Settle& settle, const Limits& limit
     run.Note = "could not start";
     return run;
   }
-  std::optional<TerminalEmulator> screen;
-  TerminalModes modes;
-  std::string history;
-  if (limits.Writer) screen.emplace(limits.Caps->BackColorErase);
-  auto account = [&](const Step& step, const std::string& bytes) {
-    if (!screen) return;
-    const TerminalEmulator before = *screen;
-    const TerminalModes modesBefore = modes;
-    const std::string shown = WithoutQueries(bytes);
-    screen->Feed(shown);
-    modes.Feed(shown);
-    if (!screen->Unknown.empty()) {
-      run.LimitFailures.push_back("the test terminal did not know what joinkit sent: " + screen->Unknown);
-      screen->Unknown.clear();
-    }
-    history += bytes;
-    const LimitStep ls{&before, &*screen, modesBefore, modes, step.What == Action::Resizes};
-    const std::pair<size_t, bool> key{std::hash<std::string>{}(history), ls.CellsUnknown};
-    auto known = limits.Known->find(key);
-    if (known == limits.Known->end()) known = limits.Known->emplace(key, limits.Writer->Step(ls)).first;
-    const LimitResult& limit = known->second;
-    if (limits.ShowBytes && !step.Row.empty())
-      std::fprintf(stderr, "%s: program %zu %s\n   limit %zu %s\n", step.Row.c_str(), bytes.size(), Visible(bytes).c_str(),
-                   limit.Bytes.size(), Visible(limit.Bytes).c_str());
-    if (!limit.Proven)
-      run.LimitFailures.push_back((step.Row.empty() ? step.Key : step.Row) + ": " + limit.Failure);
-    const double cost = limit.Proven ? static_cast<double>(limit.Bytes.size()) : -1;
-    if (limit.Proven && bytes.size() < limit.Bytes.size())
-      run.Below.push_back((step.Row.empty() ? step.Key : step.Row) + " (" + std::to_string(bytes.size()) + " < " +
-                          std::to_string(limit.Bytes.size()) + ")");
-    run.LimitTotal += limit.Proven ? cost : 0;
-    if (!step.Row.empty()) run.RowLimit[step.Row].push_back(cost);
-  };
+  LimitLedger ledger(limits, run);
   for (const Step& step : program.Steps) {
     const StepOutput out = Perform(pty, step, settle);
     run.PeakKiB = std::max(run.PeakKiB, TreePeakKiB(pty.Pid()));
-    if (step.What == Action::First) run.FirstOutputMs = out.FirstByteMs;
-    run.TotalBytes += static_cast<double>(out.Bytes.size());
-    account(step, out.Bytes);
-    if (!step.Row.empty()) {
-      run.RowBytes[step.Row].push_back(static_cast<double>(out.Bytes.size()));
-      run.RowMs[step.Row].push_back(out.LastByteMs);
-    }
-    if (step.Key == "Esc" && step.What == Action::Key && out.FirstByteMs >= 0) run.EscMs.push_back(out.FirstByteMs);
-    if (step.Row == "type" && out.FirstByteMs >= 0) run.KeyMs.push_back(out.FirstByteMs);
+    Record(run, step, out);
+    ledger.Account(step, out.Bytes);
     ++run.StepsDone;
     if (out.Exited) break;
   }
@@ -523,7 +548,7 @@ Run RunSession(const Program& program, const Settle& settle, const Limits& limit
   const size_t stepBytes = static_cast<size_t>(run.TotalBytes);
   const std::string rest = pty.Output().substr(std::min(stepBytes, pty.Output().size()));
   run.TotalBytes += static_cast<double>(rest.size());
-  if (!rest.empty()) account(Step{"", Action::Key, "(after the last key)", 0}, rest);
+  if (!rest.empty()) ledger.Account(Step{"", Action::Key, "(after the last key)", 0}, rest);
   const rusage& u = pty.Usage();
   run.CpuMs = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
@@ -644,6 +669,242 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 constexpr const char* kPrograms[] = {"joinkit", "dialog", "whiptail"};
+constexpr int kColumnWidth = 12;
+
+// Every suite, the main session first and the ESCDELAY one last.
+std::vector<Suite> Suites(const Options& options) {
+  std::vector<Suite> suites;
+  suites.push_back({"session", {JoinkitProgram(options.Joinkit), DialogProgram(), WhiptailProgram()}, true});
+  suites.push_back(PasteSuite(options.Field));
+  suites.push_back(ScrolledSuite(options.Field));
+  suites.push_back(HeldSuite(options.Joinkit));
+  suites.push_back(ResizeSuite(options.Joinkit));
+  suites.push_back(EscDelaySuite(options.Joinkit));
+  return suites;
+}
+
+// Everything the runs gave.
+struct Results {
+  std::vector<Suite> Suites;
+  bool Ran[3] = {true, false, false};  // the peers that are installed
+  std::vector<std::vector<std::vector<Run>>> Runs;  // [suite][program]
+  std::vector<Idle> Idles = std::vector<Idle>(3);
+  std::vector<std::string> Failures;
+  FrameCheck Frames;
+
+  // The runs of the suite that holds a row.
+  const std::vector<Run>& RowRuns(const std::string& row, size_t p) const {
+    for (size_t s = 0; s < Suites.size(); ++s)
+      for (const Run& r : Runs[s][p])
+        if (r.RowBytes.count(row)) return Runs[s][p];
+    return Runs[0][p];
+  }
+  const std::vector<Run>& EscDelayRuns(size_t p) const { return Runs[Suites.size() - 1][p]; }
+};
+
+// Which peers can run; a missing one leaves its column empty.
+void FindPeers(const Options& options, Results& results) {
+  results.Ran[1] = options.Peers && OnPath("dialog");
+  results.Ran[2] = options.Peers && OnPath("whiptail");
+  for (int p = 1; p < 3; ++p)
+    if (options.Peers && !results.Ran[p])
+      std::fprintf(stderr, "%s is not installed (apt-get install %s); its column stays empty\n", kPrograms[p], kPrograms[p]);
+}
+
+// The limit against the frame writer on random frames, then every suite's
+// runs, and the idle measure of the main session's programs.
+void RunAll(const Options& options, const TerminalCaps& caps, const LimitWriter& writer, Results& results) {
+  std::map<std::pair<size_t, bool>, LimitResult> known;
+  const Limits limits{&writer, &caps, &known, options.ShowBytes};
+  const Settle settle;
+  results.Runs.assign(results.Suites.size(), std::vector<std::vector<Run>>(3));
+  if (options.CheckFrames > 0) {
+    std::fprintf(stderr, "the limit against the frame writer on %d random frames...\n", options.CheckFrames);
+    results.Frames = CheckAgainstWriter(caps, writer, options.CheckFrames, 1);
+    if (results.Frames.NotProven > 0) results.Failures.push_back("random frames, " + results.Frames.FirstProblem);
+  }
+  for (size_t s = 0; s < results.Suites.size(); ++s)
+    for (size_t p = 0; p < results.Suites[s].Programs.size(); ++p) {
+      if (!results.Ran[p]) continue;
+      const Suite& suite = results.Suites[s];
+      const Program& program = suite.Programs[p];
+      std::fprintf(stderr, "%s, %s: %d runs...\n", suite.Name.c_str(), program.Name.c_str(), options.Runs);
+      std::vector<Run>& runs = results.Runs[s][p];
+      for (int r = 0; r < options.Runs; ++r) {
+        runs.push_back(RunSession(program, settle, p == 0 ? limits : Limits{}));
+        for (const std::string& f : runs.back().LimitFailures) results.Failures.push_back(suite.Name + ", " + f);
+      }
+      if (suite.Main) results.Idles[p] = RunIdle(program, settle, options.IdleSeconds);
+    }
+}
+
+double Ratio(double joinkit, double limit) { return limit > 0 && joinkit >= 0 ? joinkit / limit : -1; }
+
+// A row of the byte table, as the goals read it.
+struct RowFigures {
+  std::string Row, Title;
+  double Joinkit, Limit, BestPeer;
+};
+
+// The byte table's figures beside what the goals need of them.
+struct ByteFigures {
+  std::vector<RowFigures> Rows;
+  double SessionJoinkit = -1, SessionLimit = -1;
+};
+
+// One row of the byte table: each program's bytes, the limit and the ratio.
+RowFigures PrintByteRow(const Results& results, const Row& row) {
+  const int w = kColumnWidth;
+  std::printf("| %-50s |", row.Title);
+  double best = -1;
+  for (size_t p = 0; p < 3; ++p) {
+    const auto per = PerRun(results.RowRuns(row.Id, p), row.Id, &Run::RowBytes);
+    std::printf(" %s |", Figure(per, w).c_str());
+    if (p > 0 && !per.empty()) best = best < 0 ? Median(per) : std::min(best, Median(per));
+  }
+  const auto limit = PerRun(results.RowRuns(row.Id, 0), row.Id, &Run::RowLimit);
+  const double j = Median(PerRun(results.RowRuns(row.Id, 0), row.Id, &Run::RowBytes));
+  const double l = limit.empty() || *std::min_element(limit.begin(), limit.end()) < 0 ? -1 : Median(limit);
+  std::printf(" %s | %s |\n", Figure(limit, w).c_str(), Cell(Ratio(j, l), w, 2).c_str());
+  return {row.Id, row.Title, j, l, best};
+}
+
+ByteFigures PrintByteTable(const Results& results, int runCount) {
+  const int w = kColumnWidth;
+  std::printf("\nBytes sent to the terminal per step (80x25, TERM=xterm-256color, LANG=C.UTF-8; %d run%s,\n"
+              "median and the range where runs differ; limit: the cheapest proven bytes for joinkit's change)\n\n",
+              runCount, runCount == 1 ? "" : "s");
+  std::printf("| %-50s | %*s | %*s | %*s | %*s | %*s |\n", "step", w, "joinkit", w, "dialog", w, "whiptail", w, "limit",
+              w, "joinkit/limit");
+  std::printf("|%s|%s:|%s:|%s:|%s:|%s:|\n", std::string(52, '-').c_str(), std::string(w + 1, '-').c_str(),
+              std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(),
+              std::string(w + 1, '-').c_str());
+  ByteFigures figures;
+  for (const Row& row : kRows) figures.Rows.push_back(PrintByteRow(results, row));
+  const auto total = [](const Run& r) { return std::vector{r.TotalBytes}; };
+  std::printf("| %-50s |", "whole session");
+  for (size_t p = 0; p < 3; ++p) std::printf(" %s |", Figure(Gather(results.Runs[0][p], total), w).c_str());
+  figures.SessionJoinkit = Median(Gather(results.Runs[0][0], total));
+  const auto sessionLimits = Gather(results.Runs[0][0], [](const Run& r) { return std::vector{r.LimitTotal}; });
+  figures.SessionLimit = Median(sessionLimits);
+  std::printf(" %s | %s |\n", Figure(sessionLimits, w).c_str(),
+              Cell(figures.SessionLimit > 0 ? figures.SessionJoinkit / figures.SessionLimit : -1, w, 3).c_str());
+  return figures;
+}
+
+void PrintTimes(const Results& results) {
+  const int w = kColumnWidth;
+  const auto& runs = results.Runs;
+  const auto& idles = results.Idles;
+  std::printf("\nTimes, CPU and memory (medians over the runs; key latency over every typed character)\n\n");
+  std::printf("| %-50s | %*s | %*s | %*s |\n", "measure", w, "joinkit", w, "dialog", w, "whiptail");
+  std::printf("|%s|%s:|%s:|%s:|\n", std::string(52, '-').c_str(), std::string(w + 1, '-').c_str(),
+              std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str());
+  auto line = [&](const std::string& title, auto figure) {
+    std::printf("| %-50s |", title.c_str());
+    for (size_t p = 0; p < 3; ++p) std::printf(" %s |", figure(p).c_str());
+    std::printf("\n");
+  };
+  auto runFigure = [&](size_t p, auto pick, int decimals = -1) {
+    return Figure(Gather(runs[0][p], [&](const Run& r) { return std::vector{pick(r)}; }), w, decimals);
+  };
+  const auto keyMs = [](const Run& r) { return r.KeyMs; };
+  const auto escMs = [](const Run& r) { return r.EscMs; };
+  line("time to first output (ms)", [&](size_t p) { return runFigure(p, [](const Run& r) { return r.FirstOutputMs; }, 1); });
+  line("key to its output, median (ms)", [&](size_t p) { return Cell(Median(Gather(runs[0][p], keyMs)), w, 2); });
+  line("key to its output, slowest (ms)", [&](size_t p) { return Cell(Max(Gather(runs[0][p], keyMs)), w, 2); });
+  line("Esc to its effect, no ESCDELAY (ms)", [&](size_t p) { return Cell(Median(Gather(runs[0][p], escMs)), w, 1); });
+  line(std::string("Esc to its effect, ESCDELAY=") + kEscDelay + " (ms)", [&](size_t p) {
+    return Cell(Median(Gather(results.EscDelayRuns(p), escMs)), w, 1);
+  });
+  line("final screen of the held keys at 960 B/s (ms)", [&](size_t p) {
+    return Figure(PerRun(results.RowRuns("held", p), "held", &Run::RowMs), w, 0);
+  });
+  line("CPU time per session (ms)", [&](size_t p) { return runFigure(p, [](const Run& r) { return r.CpuMs; }, 1); });
+  line("peak memory, largest resident size (KiB)", [&](size_t p) { return runFigure(p, [](const Run& r) { return r.PeakKiB; }); });
+  line("idle CPU at the about page (% of a core)", [&](size_t p) { return Cell(idles[p].AboutPercent, w, 3); });
+  line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Cell(idles[p].PromptPercent, w, 3); });
+  line("bytes sent while idle", [&](size_t p) { return Cell(results.Ran[p] ? idles[p].IdleBytes : -1, w); });
+  line("hangup to exit (ms)", [&](size_t p) { return Cell(idles[p].HangupMs, w, 1); });
+  line("exit status after hangup", [&](size_t p) { return Cell(idles[p].HangupStatus, w); });
+  line("exit status of the session", [&](size_t p) { return runFigure(p, [](const Run& r) { return static_cast<double>(r.Status); }); });
+}
+
+void PrintGoal(const std::string& what, const std::string& figure, bool met) {
+  std::printf("| %-70s | %14s | %-4s |\n", what.c_str(), figure.c_str(), met ? "yes" : "no");
+}
+
+// The goals of each row; a row is listed only where it misses.
+void PrintRowGoals(const RowFigures& r) {
+  const std::vector<std::string> growth = {"paste", "held", "resizes"};
+  const bool isGrowth = std::find(growth.begin(), growth.end(), r.Row) != growth.end();
+  if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > 1.1)
+    PrintGoal(r.Title + ": at most 1.1 times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
+  if (r.BestPeer >= 0 && r.Joinkit > r.BestPeer)
+    PrintGoal(r.Title + ": not above the best peer", Cell(r.Joinkit, 0) + " > " + Cell(r.BestPeer, 0), false);
+  if (isGrowth)
+    PrintGoal(r.Title + ": within 2 times the limit", Cell(Ratio(r.Joinkit, r.Limit), 0, 2),
+              Ratio(r.Joinkit, r.Limit) >= 0 && Ratio(r.Joinkit, r.Limit) <= 2);
+  if (r.Row == "scrolled" || r.Row == "insert")
+    PrintGoal(r.Title + ": within 20 B", Cell(r.Joinkit, 0) + " B", r.Joinkit >= 0 && r.Joinkit <= 20);
+}
+
+// The goals, each against its figure.
+void PrintGoals(const Results& results, const ByteFigures& bytes) {
+  std::printf("\nGoals (a step is listed only where it misses)\n\n| %-70s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met",
+              std::string(72, '-').c_str(), std::string(15, '-').c_str(), std::string(6, '-').c_str());
+  const double session = Ratio(bytes.SessionJoinkit, bytes.SessionLimit);
+  PrintGoal("whole session within 1.02 times the limit", Cell(session, 0, 3), session >= 0 && session <= 1.02);
+  for (const RowFigures& r : bytes.Rows) PrintRowGoals(r);
+  const double heldMs = Median(PerRun(results.RowRuns("held", 0), "held", &Run::RowMs));
+  PrintGoal("final screen of 15 held keys at 9,600 baud within 0.2 s", Cell(heldMs, 0, 0) + " ms", heldMs >= 0 && heldMs <= 200);
+  const double escMs = Median(Gather(results.EscDelayRuns(0), [](const Run& r) { return r.EscMs; }));
+  const double escDelay = std::atof(kEscDelay);
+  PrintGoal(std::string("Esc as ESCDELAY=") + kEscDelay + " sets it (within 5 ms)", Cell(escMs, 0, 1) + " ms",
+            escMs >= escDelay && escMs <= escDelay + 5);
+  const double keyMs = Median(Gather(results.Runs[0][0], [](const Run& r) { return r.KeyMs; }));
+  PrintGoal("key to output under 1 ms median", Cell(keyMs, 0, 2) + " ms", keyMs >= 0 && keyMs < 1);
+}
+
+// The frame check, the steps where joinkit beat the limit, and the notes.
+void PrintNotes(const Results& results, const LimitWriter& writer) {
+  const FrameCheck& frames = results.Frames;
+  if (frames.Frames > 0)
+    std::printf("\nThe search against joinkit's frame writer (all its options on) on %d random frames: %ld bytes from\n"
+                "the writer, %ld from the limit; the writer sent fewer on %d frames%s%s.\n",
+                frames.Frames, frames.WriterBytes, frames.LimitBytes, frames.WriterBelow,
+                frames.FirstProblem.empty() ? "" : "; first: ", frames.FirstProblem.c_str());
+  std::vector<std::string> below;
+  for (size_t s = 0; s < results.Suites.size(); ++s)
+    for (const Run& r : results.Runs[s][0])
+      for (const std::string& b : r.Below) below.push_back(results.Suites[s].Name + ", " + b);
+  std::sort(below.begin(), below.end());
+  below.erase(std::unique(below.begin(), below.end()), below.end());
+  if (!below.empty()) {
+    std::printf("\nSteps where joinkit sent fewer bytes than the limit (a trick the search misses):");
+    for (const std::string& b : below) std::printf(" %s;", b.c_str());
+    std::printf("\n");
+  }
+  const std::string note = writer.TechniqueNote();
+  if (!note.empty()) std::printf("\nnote: %s\n", note.c_str());
+  for (size_t s = 0; s < results.Suites.size(); ++s)
+    for (size_t p = 0; p < 3; ++p)
+      for (const Run& r : results.Runs[s][p])
+        if (!r.Note.empty()) {
+          std::printf("note: %s, %s %s\n", results.Suites[s].Name.c_str(), kPrograms[p], r.Note.c_str());
+          break;
+        }
+}
+
+// The limit steps not proven on the test terminal; the exit status.
+int ReportFailures(std::vector<std::string> failures) {
+  if (failures.empty()) return 0;
+  std::sort(failures.begin(), failures.end());
+  failures.erase(std::unique(failures.begin(), failures.end()), failures.end());
+  for (const std::string& f : failures) std::fprintf(stderr, "LIMIT NOT PROVEN: %s\n", f.c_str());
+  std::printf("\n%zu limit steps were not proven on the test terminal (listed on standard error)\n", failures.size());
+  return 1;
+}
 
 }  // namespace
 
@@ -666,188 +927,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const LimitWriter writer(*caps);
-  std::map<std::pair<size_t, bool>, LimitResult> known;
-  const Limits limits{&writer, &*caps, &known, options.ShowBytes};
-
-  bool peer[3] = {true, options.Peers && OnPath("dialog"), options.Peers && OnPath("whiptail")};
-  for (int p = 1; p < 3; ++p)
-    if (options.Peers && !peer[p])
-      std::fprintf(stderr, "%s is not installed (apt-get install %s); its column stays empty\n", kPrograms[p], kPrograms[p]);
-
-  std::vector<Suite> suites;
-  suites.push_back({"session", {JoinkitProgram(options.Joinkit), DialogProgram(), WhiptailProgram()}, true});
-  suites.push_back(PasteSuite(options.Field));
-  suites.push_back(ScrolledSuite(options.Field));
-  suites.push_back(HeldSuite(options.Joinkit));
-  suites.push_back(ResizeSuite(options.Joinkit));
-  suites.push_back(EscDelaySuite(options.Joinkit));
-
-  const Settle settle;
-  // runs[suite][program]
-  std::vector<std::vector<std::vector<Run>>> runs(suites.size(), std::vector<std::vector<Run>>(3));
-  std::vector<Idle> idles(3);
-  std::vector<std::string> failures;
-  FrameCheck frameCheck;
-  if (options.CheckFrames > 0) {
-    std::fprintf(stderr, "the limit against the frame writer on %d random frames...\n", options.CheckFrames);
-    frameCheck = CheckAgainstWriter(*caps, writer, options.CheckFrames, 1);
-    if (frameCheck.NotProven > 0) failures.push_back("random frames, " + frameCheck.FirstProblem);
-  }
-  for (size_t s = 0; s < suites.size(); ++s)
-    for (size_t p = 0; p < suites[s].Programs.size(); ++p) {
-      if (!peer[p]) continue;
-      const Program& program = suites[s].Programs[p];
-      std::fprintf(stderr, "%s, %s: %d runs...\n", suites[s].Name.c_str(), program.Name.c_str(), options.Runs);
-      for (int r = 0; r < options.Runs; ++r) {
-        runs[s][p].push_back(RunSession(program, settle, p == 0 ? limits : Limits{}));
-        for (const std::string& f : runs[s][p].back().LimitFailures) failures.push_back(suites[s].Name + ", " + f);
-      }
-      if (suites[s].Main) idles[p] = RunIdle(program, settle, options.IdleSeconds);
-    }
-
-  // Which suite's runs hold a row.
-  auto rowRuns = [&](const std::string& row, size_t p) -> const std::vector<Run>& {
-    for (size_t s = 0; s < suites.size(); ++s)
-      for (const Run& r : runs[s][p])
-        if (r.RowBytes.count(row)) return runs[s][p];
-    return runs[0][p];
-  };
-
-  const int w = 12;
-  std::printf("\nBytes sent to the terminal per step (80x25, TERM=xterm-256color, LANG=C.UTF-8; %d run%s,\n"
-              "median and the range where runs differ; limit: the cheapest proven bytes for joinkit's change)\n\n",
-              options.Runs, options.Runs == 1 ? "" : "s");
-  std::printf("| %-50s | %*s | %*s | %*s | %*s | %*s |\n", "step", w, "joinkit", w, "dialog", w, "whiptail", w, "limit",
-              w, "joinkit/limit");
-  std::printf("|%s|%s:|%s:|%s:|%s:|%s:|\n", std::string(52, '-').c_str(), std::string(w + 1, '-').c_str(),
-              std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str(),
-              std::string(w + 1, '-').c_str());
-  struct Ratio {
-    std::string Row, Title;
-    double Joinkit, Limit, BestPeer;
-  };
-  std::vector<Ratio> ratios;
-  for (const Row& row : kRows) {
-    std::printf("| %-50s |", row.Title);
-    double best = -1;
-    for (size_t p = 0; p < 3; ++p) {
-      const auto per = PerRun(rowRuns(row.Id, p), row.Id, &Run::RowBytes);
-      std::printf(" %s |", Figure(per, w).c_str());
-      if (p > 0 && !per.empty()) best = best < 0 ? Median(per) : std::min(best, Median(per));
-    }
-    const auto limit = PerRun(rowRuns(row.Id, 0), row.Id, &Run::RowLimit);
-    const double j = Median(PerRun(rowRuns(row.Id, 0), row.Id, &Run::RowBytes));
-    const double l = limit.empty() || *std::min_element(limit.begin(), limit.end()) < 0 ? -1 : Median(limit);
-    std::printf(" %s | %s |\n", Figure(limit, w).c_str(), Cell(l > 0 && j >= 0 ? j / l : -1, w, 2).c_str());
-    ratios.push_back({row.Id, row.Title, j, l, best});
-  }
-  std::printf("| %-50s |", "whole session");
-  for (size_t p = 0; p < 3; ++p)
-    std::printf(" %s |", Figure(Gather(runs[0][p], [](const Run& r) { return std::vector{r.TotalBytes}; }), w).c_str());
-  const double sessionJ = Median(Gather(runs[0][0], [](const Run& r) { return std::vector{r.TotalBytes}; }));
-  const auto sessionLimits = Gather(runs[0][0], [](const Run& r) { return std::vector{r.LimitTotal}; });
-  const double sessionL = Median(sessionLimits);
-  std::printf(" %s | %s |\n", Figure(sessionLimits, w).c_str(), Cell(sessionL > 0 ? sessionJ / sessionL : -1, w, 3).c_str());
-
-  std::printf("\nTimes, CPU and memory (medians over the runs; key latency over every typed character)\n\n");
-  std::printf("| %-50s | %*s | %*s | %*s |\n", "measure", w, "joinkit", w, "dialog", w, "whiptail");
-  std::printf("|%s|%s:|%s:|%s:|\n", std::string(52, '-').c_str(), std::string(w + 1, '-').c_str(),
-              std::string(w + 1, '-').c_str(), std::string(w + 1, '-').c_str());
-  auto line = [&](const std::string& title, auto figure) {
-    std::printf("| %-50s |", title.c_str());
-    for (size_t p = 0; p < 3; ++p) std::printf(" %s |", figure(p).c_str());
-    std::printf("\n");
-  };
-  auto runFigure = [&](size_t s, size_t p, auto pick, int decimals = -1) {
-    return Figure(Gather(runs[s][p], [&](const Run& r) { return std::vector{pick(r)}; }), w, decimals);
-  };
-  line("time to first output (ms)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.FirstOutputMs; }, 1); });
-  line("key to its output, median (ms)", [&](size_t p) {
-    return Cell(Median(Gather(runs[0][p], [](const Run& r) { return r.KeyMs; })), w, 2);
-  });
-  line("key to its output, slowest (ms)", [&](size_t p) {
-    return Cell(Max(Gather(runs[0][p], [](const Run& r) { return r.KeyMs; })), w, 2);
-  });
-  line("Esc to its effect, no ESCDELAY (ms)", [&](size_t p) {
-    return Cell(Median(Gather(runs[0][p], [](const Run& r) { return r.EscMs; })), w, 1);
-  });
-  line(std::string("Esc to its effect, ESCDELAY=") + kEscDelay + " (ms)", [&](size_t p) {
-    return Cell(Median(Gather(runs[suites.size() - 1][p], [](const Run& r) { return r.EscMs; })), w, 1);
-  });
-  line("final screen of the held keys at 960 B/s (ms)", [&](size_t p) {
-    return Figure(PerRun(rowRuns("held", p), "held", &Run::RowMs), w, 0);
-  });
-  line("CPU time per session (ms)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.CpuMs; }, 1); });
-  line("peak memory, largest resident size (KiB)", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return r.PeakKiB; }); });
-  line("idle CPU at the about page (% of a core)", [&](size_t p) { return Cell(idles[p].AboutPercent, w, 3); });
-  line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Cell(idles[p].PromptPercent, w, 3); });
-  line("bytes sent while idle", [&](size_t p) { return Cell(peer[p] ? idles[p].IdleBytes : -1, w); });
-  line("hangup to exit (ms)", [&](size_t p) { return Cell(idles[p].HangupMs, w, 1); });
-  line("exit status after hangup", [&](size_t p) { return Cell(idles[p].HangupStatus, w); });
-  line("exit status of the session", [&](size_t p) { return runFigure(0, p, [](const Run& r) { return static_cast<double>(r.Status); }); });
-
-  // The goals, each against its figure.
-  std::printf("\nGoals (a step is listed only where it misses)\n\n| %-70s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met",
-              std::string(72, '-').c_str(),
-              std::string(15, '-').c_str(), std::string(6, '-').c_str());
-  auto goal = [&](const std::string& what, const std::string& figure, bool met) {
-    std::printf("| %-70s | %14s | %-4s |\n", what.c_str(), figure.c_str(), met ? "yes" : "no");
-  };
-  auto ratio = [](double j, double l) { return l > 0 && j >= 0 ? j / l : -1; };
-  goal("whole session within 1.02 times the limit", Cell(ratio(sessionJ, sessionL), 0, 3),
-       ratio(sessionJ, sessionL) >= 0 && ratio(sessionJ, sessionL) <= 1.02);
-  const std::vector<std::string> growth = {"paste", "held", "resizes"};
-  for (const Ratio& r : ratios) {
-    const bool isGrowth = std::find(growth.begin(), growth.end(), r.Row) != growth.end();
-    if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > 1.1)
-      goal(r.Title + ": at most 1.1 times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
-    if (r.BestPeer >= 0 && r.Joinkit > r.BestPeer)
-      goal(r.Title + ": not above the best peer", Cell(r.Joinkit, 0) + " > " + Cell(r.BestPeer, 0), false);
-    if (isGrowth) goal(r.Title + ": within 2 times the limit", Cell(ratio(r.Joinkit, r.Limit), 0, 2),
-                       ratio(r.Joinkit, r.Limit) >= 0 && ratio(r.Joinkit, r.Limit) <= 2);
-    if (r.Row == "scrolled" || r.Row == "insert")
-      goal(r.Title + ": within 20 B", Cell(r.Joinkit, 0) + " B", r.Joinkit >= 0 && r.Joinkit <= 20);
-  }
-  const double heldMs = Median(PerRun(rowRuns("held", 0), "held", &Run::RowMs));
-  goal("final screen of 15 held keys at 9,600 baud within 0.2 s", Cell(heldMs, 0, 0) + " ms", heldMs >= 0 && heldMs <= 200);
-  const double escMs = Median(Gather(runs[suites.size() - 1][0], [](const Run& r) { return r.EscMs; }));
-  const double escDelay = std::atof(kEscDelay);
-  goal(std::string("Esc as ESCDELAY=") + kEscDelay + " sets it (within 5 ms)", Cell(escMs, 0, 1) + " ms",
-       escMs >= escDelay && escMs <= escDelay + 5);
-  const double keyMs = Median(Gather(runs[0][0], [](const Run& r) { return r.KeyMs; }));
-  goal("key to output under 1 ms median", Cell(keyMs, 0, 2) + " ms", keyMs >= 0 && keyMs < 1);
-
-  if (frameCheck.Frames > 0)
-    std::printf("\nThe search against joinkit's frame writer (all its options on) on %d random frames: %ld bytes from\n"
-                "the writer, %ld from the limit; the writer sent fewer on %d frames%s%s.\n",
-                frameCheck.Frames, frameCheck.WriterBytes, frameCheck.LimitBytes, frameCheck.WriterBelow,
-                frameCheck.FirstProblem.empty() ? "" : "; first: ", frameCheck.FirstProblem.c_str());
-  std::vector<std::string> below;
-  for (size_t s = 0; s < suites.size(); ++s)
-    for (const Run& r : runs[s][0])
-      for (const std::string& b : r.Below) below.push_back(suites[s].Name + ", " + b);
-  std::sort(below.begin(), below.end());
-  below.erase(std::unique(below.begin(), below.end()), below.end());
-  if (!below.empty()) {
-    std::printf("\nSteps where joinkit sent fewer bytes than the limit (a trick the search misses):");
-    for (const std::string& b : below) std::printf(" %s;", b.c_str());
-    std::printf("\n");
-  }
-  const std::string note = writer.TechniqueNote();
-  if (!note.empty()) std::printf("\nnote: %s\n", note.c_str());
-  for (size_t s = 0; s < suites.size(); ++s)
-    for (size_t p = 0; p < 3; ++p)
-      for (const Run& r : runs[s][p])
-        if (!r.Note.empty()) {
-          std::printf("note: %s, %s %s\n", suites[s].Name.c_str(), kPrograms[p], r.Note.c_str());
-          break;
-        }
-  if (!failures.empty()) {
-    std::sort(failures.begin(), failures.end());
-    failures.erase(std::unique(failures.begin(), failures.end()), failures.end());
-    for (const std::string& f : failures) std::fprintf(stderr, "LIMIT NOT PROVEN: %s\n", f.c_str());
-    std::printf("\n%zu limit steps were not proven on the test terminal (listed on standard error)\n", failures.size());
-    return 1;
-  }
-  return 0;
+  Results results;
+  FindPeers(options, results);
+  results.Suites = Suites(options);
+  RunAll(options, *caps, writer, results);
+  const ByteFigures bytes = PrintByteTable(results, options.Runs);
+  PrintTimes(results);
+  PrintGoals(results, bytes);
+  PrintNotes(results, writer);
+  return ReportFailures(results.Failures);
 }
