@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/terminal_emulator.h"
 #include "terminal/terminal_caps.h"
-#include "tests/support/terminal_emulator.h"
 
 // The terminal's modes that are not cells: DEC private modes and the
 // keypad, as a program's bytes leave them. Cursor visibility lives in the

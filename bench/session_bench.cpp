@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -24,13 +23,12 @@
 
 #include "frame_check.h"
 #include "limit_writer.h"
+#include "support/fresh_directory.h"
+#include "support/pty_session.h"
+#include "support/terminal_emulator.h"
 #include "terminal/terminal_caps.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/terminal_emulator.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The rows of the byte table, in the order a session meets them; the growth
 // rows come from sessions of their own.
@@ -305,23 +303,6 @@ bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "joinkit-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // An xterm's answers to the queries a program may send at start.
 PtyOptions XtermOptions(const std::string& dir, const Program& program) {
   PtyOptions o;
@@ -523,7 +504,7 @@ void Record(Run& run, const Step& step, const StepOutput& out) {
 }
 
 Run RunSession(const Program& program, const Settle& settle, const Limits& limits) {
-  TempDir dir;
+  const FreshDirectory dir("joinkit-bench");
   PtySession pty(XtermOptions(dir.Path(), program));
   Run run;
   if (!pty.Start(program.Argv)) {
@@ -578,7 +559,7 @@ double IdlePercent(PtySession& pty, double seconds, double& bytes) {
 // Leaves the program waiting at a prompt, then hangs the terminal up and
 // times how long the program takes to notice.
 Idle RunIdle(const Program& program, const Settle& settle, double seconds) {
-  TempDir dir;
+  const FreshDirectory dir("joinkit-bench");
   PtySession pty(XtermOptions(dir.Path(), program));
   Idle idle;
   if (!pty.Start(program.Argv)) return idle;

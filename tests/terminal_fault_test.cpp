@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fresh_directory.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -42,21 +43,12 @@ constexpr std::string_view kCtrlC = "\x03";
 // Personal form, the field editor on its first row.
 const std::vector<std::vector<std::string>> kWaitingPoints = {{}, {"\r"}, {"\r", "\r"}};
 
-std::string FreshDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "joinkit-fault-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
-
 struct Ending {
   bool Ended = false;
   int Status = -1;  // exit status, or 128 + signal
   double CpuSeconds = 0;
 };
 
-// How long the harness waits for a screen: the first frame may take a while
-// on a loaded machine, then 150 ms of quiet means the screen has settled.
-constexpr Settle kSettle{.FirstByteCapMs = 3000, .QuietMs = 150, .TotalCapMs = 8000};
 // Only the first bytes of the answer.
 constexpr Settle kFirstBytes{.FirstByteCapMs = 3000, .QuietMs = 0, .TotalCapMs = 3000};
 
@@ -65,18 +57,14 @@ constexpr Settle kFirstBytes{.FirstByteCapMs = 3000, .QuietMs = 0, .TotalCapMs =
 class PtyChild {
  public:
   // The terminal is there from here on; the program only from Start().
-  explicit PtyChild(PtyOptions options = {}) : dir_(FreshDirectory()), pty_(WithDirectory(options, dir_)) {}
-  ~PtyChild() {
-    pty_.Finish(0);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  explicit PtyChild(PtyOptions options = {}) : dir_("joinkit-fault"), pty_(WithDirectory(options, dir_.Path())) {}
+  ~PtyChild() { pty_.Finish(0); }
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
 
-  bool Start() { return !dir_.empty() && pty_.Start({JOINKIT_BINARY}); }
+  bool Start() { return pty_.Start({JOINKIT_BINARY}); }
   PtySession& Pty() { return pty_; }
-  const std::string& Directory() const { return dir_; }
+  const std::string& Directory() const { return dir_.Path(); }
 
   // Reads until the program has written its first screen and then kept
   // quiet for a while: the screen has settled.
@@ -122,7 +110,7 @@ class PtyChild {
     return options;
   }
 
-  std::string dir_;
+  FreshDirectory dir_;
   PtySession pty_;
   double cpuMark_ = 0;
 };

@@ -8,25 +8,17 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/fresh_directory.h"
 #include "support/pty_session.h"
 #include "support/screen_helpers.h"
 #include "terminal/input_charset.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kLatin1Locale = "en_US.ISO-8859-1";
-
-std::string FreshDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "joinkit-locale-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
 
 // Sets the locale variables for one test and puts them back after it.
 class LocaleVariables {
@@ -54,8 +46,8 @@ class LocaleVariables {
 class Latin1Locale : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::string(FreshDirectory());
-    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + *dir_ + "/" + kLatin1Locale + "' 2>&1";
+    dir_ = new FreshDirectory("joinkit-locale");
+    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + dir_->Path() + "/" + kLatin1Locale + "' 2>&1";
     if (std::system("command -v localedef >/dev/null 2>&1") != 0) {
       why_ = "localedef is not installed (apt-get install libc-bin locales)";
       return;
@@ -65,22 +57,18 @@ class Latin1Locale : public testing::Test {
       why_ = "localedef could not build " + std::string(kLatin1Locale) +
              " (the en_US source and the ISO-8859-1 charmap come with the locales package)";
   }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(*dir_, ignored);
-    delete dir_;
-  }
+  static void TearDownTestSuite() { delete dir_; }
   void SetUp() override {
     if (!why_.empty()) GTEST_SKIP() << why_;
-    env_.Set("LOCPATH", *dir_);
+    env_.Set("LOCPATH", dir_->Path());
   }
 
-  static std::string* dir_;
+  static FreshDirectory* dir_;
   static std::string why_;
   LocaleVariables env_;
 };
 
-std::string* Latin1Locale::dir_ = nullptr;
+FreshDirectory* Latin1Locale::dir_ = nullptr;
 std::string Latin1Locale::why_;
 
 TEST_F(Latin1Locale, TheCodesetComesFromTheLocaleWhichIsPutBack) {
@@ -117,13 +105,11 @@ TEST(LocaleCodeset, ALocaleNotInstalledCountsByItsName) {
 // The program in a terminal of its own in the ISO-8859-1 locale: the name
 // typed there as Latin-1 bytes is stored in code page 437.
 TEST_F(Latin1Locale, TypedLatin1IsStoredAsCodePage437) {
-  const std::string work = FreshDirectory();
-  ASSERT_FALSE(work.empty());
-  constexpr Settle kSettle{.FirstByteCapMs = 3000, .QuietMs = 150, .TotalCapMs = 8000};
+  const FreshDirectory work("joinkit-locale");
   int status = -1;
   {
     PtyOptions options;
-    options.WorkingDirectory = work;
+    options.WorkingDirectory = work.Path();
     options.Lang = kLatin1Locale;
     PtySession pty(options);
     ASSERT_TRUE(pty.Start({JOINKIT_BINARY}));
@@ -139,12 +125,10 @@ TEST_F(Latin1Locale, TypedLatin1IsStoredAsCodePage437) {
   }
   EXPECT_EQ(status, 0);
   std::vector<std::string> lines;
-  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(work + "/TAVIX.APP"), lines));
+  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(work.Path() + "/TAVIX.APP"), lines));
   ASSERT_GT(lines.size(), 4u);
   const std::string& name = lines[4];
   EXPECT_NE(name.find("\x82\x81\xAB"), std::string::npos) << "the name line: " << name;
-  std::error_code ignored;
-  fs::remove_all(work, ignored);
 }
 
 }  // namespace

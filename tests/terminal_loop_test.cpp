@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fresh_directory.h"
 #include "support/pty_session.h"
 #include "support/observed_terminals.h"
 #include "support/terminal_emulator.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Settle kSettle{.FirstByteCapMs = 3000, .QuietMs = 150, .TotalCapMs = 8000};
 constexpr std::string_view kDown = "\x1b[B";
 constexpr std::string_view kShiftDown = "\x1b[1;2B";
 constexpr std::string_view kShiftLeft = "\x1b[1;2D";
@@ -54,18 +54,14 @@ size_t Count(std::string_view text, std::string_view what) {
 // joinkit on an 80x25 pty in a fresh directory.
 class Session {
  public:
-  explicit Session(PtyOptions options = {}) : dir_(FreshDirectory()), pty_(InDirectory(options, dir_)) {}
-  ~Session() {
-    pty_.Finish(0);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  explicit Session(PtyOptions options = {}) : dir_("joinkit-loop"), pty_(InDirectory(options, dir_.Path())) {}
+  ~Session() { pty_.Finish(0); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  bool Start() { return !dir_.empty() && pty_.Start({JOINKIT_BINARY}); }
+  bool Start() { return pty_.Start({JOINKIT_BINARY}); }
   PtySession& Pty() { return pty_; }
-  const std::string& Directory() const { return dir_; }
+  const std::string& Directory() const { return dir_.Path(); }
 
   void Settle() { pty_.WaitForFirstFrame(kSettle); }
   std::string Type(std::string_view key) { return pty_.Type(key, kSettle).Bytes; }
@@ -105,13 +101,8 @@ class Session {
     options.WorkingDirectory = dir;
     return options;
   }
-  static std::string FreshDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "joinkit-loop-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-  }
 
-  std::string dir_;
+  FreshDirectory dir_;
   PtySession pty_;
 };
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "terminal/terminal_caps.h"
+#include "support/terminal_emulator.h"
 #include "terminal/frame_writer.h"
-#include "tests/support/terminal_emulator.h"
+#include "terminal/terminal_caps.h"
 
 namespace {
 

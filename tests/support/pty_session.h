@@ -23,6 +23,9 @@ struct Settle {
   int QuietMs = 200;         // the screen counts as settled after this much silence
   int TotalCapMs = 6000;     // a program that never stops writing
 };
+// How long the tests wait for a screen: the first frame may take a while on
+// a loaded machine, then 150 ms of quiet means the screen has settled.
+inline constexpr Settle kSettle{.FirstByteCapMs = 3000, .QuietMs = 150, .TotalCapMs = 8000};
 
 struct StepOutput {
   std::string Bytes;

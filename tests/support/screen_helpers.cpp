@@ -1,11 +1,7 @@
 #include "screen_helpers.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 #include "app/version.h"
 #include "toolkit/color_prompt.h"
@@ -145,18 +141,4 @@ bool SplitCrLfLines(const std::string& bytes, std::vector<std::string>& lines) {
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-ScratchDirectory::ScratchDirectory() {
-  std::string templ = (std::filesystem::temp_directory_path() / "joinkit-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
-  previous_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(path_);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ec;
-  std::filesystem::current_path(previous_, ec);
-  std::filesystem::remove_all(path_, ec);
 }

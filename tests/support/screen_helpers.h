@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
+#include "fresh_directory.h"
 
 // Row `row` (1-based) as text: each cell's character byte, 80 of them.
 std::string RowText(int row);
@@ -51,15 +52,3 @@ std::vector<std::string> UntouchedApplicationLines();
 bool SplitCrLfLines(const std::string& bytes, std::vector<std::string>& lines);
 // Reads a whole file as bytes ("" when it cannot be opened).
 std::string ReadFileBytes(const std::string& path);
-// A fresh empty directory under the test's temporary directory, made current
-// for the test's lifetime (restored by the destructor).
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
