@@ -99,25 +99,24 @@ class WaitTest : public ::testing::Test {
 };
 
 // What ended a wait for the full pipe.
-struct WaitEnd {
+struct WaitOutcome {
   std::optional<int> Stopped;  // the ProgramStop status
-  bool Break = false;          // Ctrl-C passed on to the console
+  bool Break = false;          // Ctrl-C came back as the wait's end
   double Seconds = 0;
   double CpuSeconds = 0;
 };
 
-WaitEnd WaitFor(TerminalConsole& console, int fd) {
-  WaitEnd end;
+WaitOutcome WaitFor(TerminalConsole& console, int fd) {
+  WaitOutcome end;
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
   try {
-    console.WaitWritable(fd);
+    end.Break = console.WaitWritable(fd) == WaitEnd::Break;
   } catch (const ProgramStop& stop) {
     end.Stopped = stop.Status;
   }
   end.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   end.CpuSeconds = CpuSeconds() - cpu;
-  end.Break = Console.BreakPending;
   return end;
 }
 
@@ -146,7 +145,7 @@ TEST_F(WaitTest, AFileThatTakesNothingIsWaitedForWhileTheKeyboardIsServed) {
         master_ = -1;
       }
     });
-    const WaitEnd end = WaitFor(*console, pipe_[1]);
+    const WaitOutcome end = WaitFor(*console, pipe_[1]);
     EXPECT_GE(end.Seconds, 0.25) << "the wait ended before anything happened";
     EXPECT_LT(end.CpuSeconds, 0.1) << "the wait spun";
     if (c.Event == 2) {
