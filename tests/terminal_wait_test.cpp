@@ -3,7 +3,6 @@
 // terminal itself taking nothing. The keyboard is served all the while, so
 // Ctrl-C and a hangup still end the program, and the wait does not spin.
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,12 +19,12 @@
 
 #include "console/console.h"
 #include "console/run_error.h"
+#include "support/pty_session.h"
 #include "terminal/terminal.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 double CpuSeconds() {
   rusage usage{};
@@ -41,10 +40,7 @@ class WaitTest : public ::testing::Test {
 
   void Open() {
     setenv("TERM", "xterm-256color", 1);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_TRUE(OpenPty(80, 25, master_, slave_));
     ASSERT_EQ(pipe(pipe_), 0);
     // A pipe nobody reads, filled up: the next write would block.
     fcntl(pipe_[1], F_SETFL, fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
