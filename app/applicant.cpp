@@ -1,6 +1,10 @@
 #include "applicant.h"
 
 ApplicantRecord Applicant;
+RecordProgress Progress;
 std::string VersionText;
 
-void ClearApplicantRecord() { Applicant = ApplicantRecord{}; }
+void ClearApplicantRecord() {
+  Applicant = ApplicantRecord{};
+  Progress = RecordProgress{};
+}

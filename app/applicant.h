@@ -28,8 +28,24 @@ struct ApplicantRecord {
   std::string VoicePhone;
 };
 
+// What the application file cannot hold, kept in the draft beside the
+// record: which questions were answered and the mailer list's row, so that a
+// resumed run offers the answers given and opens the list on its row.
+struct RecordProgress {
+  std::array<bool, 5> Answered{};  // indexed as ApplicantRecord::Answers
+  int MailerRow = -1;              // 0-based; -1: none picked
+  bool Loaded = false;             // the record came from a draft or a file
+};
+
+// An application read back from a draft or from a file Joinkit wrote.
+struct SavedApplication {
+  ApplicantRecord Record;
+  RecordProgress Progress;
+};
+
 extern ApplicantRecord Applicant;
+extern RecordProgress Progress;
 extern std::string VersionText;
 
-// Every text empty, every answer no.
+// Every text empty, every answer no, nothing answered or picked.
 void ClearApplicantRecord();

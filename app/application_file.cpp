@@ -1,10 +1,18 @@
 #include "application_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "applicant.h"
 #include "console/console.h"
 #include "console/run_error.h"
+#include "mailer_list.h"
 #include "safe_write.h"
 
 namespace {
@@ -17,63 +25,154 @@ constexpr ErrorPlace kWritePlace{0x0002, 0x0042};
 constexpr ErrorPlace kClosePlace{0x0002, 0x0063};
 
 const std::string kRule(47, '-');
+constexpr std::string_view kTitleStart = "Tavix Application v";
+constexpr std::string_view kTitleEnd = " (05/02/96)";
+// Texts are kept to this many characters everywhere.
+constexpr size_t kMaxText = 255;
+// An application is a few kilobytes; what lies beyond this is never read.
+constexpr size_t kMaxFileBytes = 64 * 1024;
 
-std::string Label(std::string_view caption, const std::string& field) {
-  std::string line(caption);
-  line.resize(12, ' ');
-  return line + " - " + field;
+// The lines that say the same in every application.
+struct FixedLine {
+  size_t Line;
+  const char* Text;
+};
+const FixedLine kFixedLines[] = {
+    {AppLine::Notice, "Made with Joinkit, the Tavix membership application program"},
+    {AppLine::Blank, " "},
+    {AppLine::InternalUse, "For Internal Use Only:"},
+    {AppLine::InternalBlank, ""},
+    {AppLine::NodeNumber, "Node Number   : 517:  "},
+    {AppLine::HostNumber, "Host Number   : 517:  "},
+    {AppLine::EmailDomain, "E-Mail Domain :       "},
+    {AppLine::DateProcessed, "Date Processed:       "},
+    {AppLine::ClosingBlank, ""},
+    {AppLine::Instructions, "Please include this text file in a message to your nearest coordinator"},
+};
+constexpr size_t kRules[] = {AppLine::PersonalRule, AppLine::BbsRule, AppLine::AnswersRule, AppLine::InternalRule};
+
+// A caption padded to 12 characters and " - ", then the field's text.
+struct DataLine {
+  size_t Line;
+  const char* Caption;
+  std::string ApplicantRecord::*Field;
+};
+const DataLine kDataLines[] = {
+    {AppLine::FullName, "Your Name", &ApplicantRecord::FullName},
+    {AppLine::StreetAddress, "Address", &ApplicantRecord::StreetAddress},
+    {AppLine::CityState, "City, St", &ApplicantRecord::CityState},
+    {AppLine::ZipCode, "Zip Code", &ApplicantRecord::ZipCode},
+    {AppLine::Birthday, "Birthday", &ApplicantRecord::Birthday},
+    {AppLine::VoicePhone, "Voice Phone", &ApplicantRecord::VoicePhone},
+    {AppLine::BbsName, "BBS Name", &ApplicantRecord::BbsName},
+    {AppLine::BbsPhone1, "BBS Phone  1", &ApplicantRecord::BbsPhone1},
+    {AppLine::ModemType1, "Modem Type 1", &ApplicantRecord::ModemType1},
+    {AppLine::BbsPhone2, "BBS Phone  2", &ApplicantRecord::BbsPhone2},
+    {AppLine::ModemType2, "Modem Type 2", &ApplicantRecord::ModemType2},
+    {AppLine::BbsSoftware, "Software/Ver", &ApplicantRecord::BbsSoftware},
+    {AppLine::Mailer, "Mailer", &ApplicantRecord::Mailer},
+    {AppLine::InternetAddress, "Internet", &ApplicantRecord::InternetAddress},
+    {AppLine::FidoNode, "Fidonet Node", &ApplicantRecord::FidoNode},
+    {AppLine::BbsStartDate, "Start Date", &ApplicantRecord::BbsStartDate},
+    {AppLine::SubDomain, "Sub-Domain", &ApplicantRecord::SubDomain},
+};
+
+// A question padded to 55 characters, then TRUE or FALSE.
+struct AnswerLine {
+  size_t Line;
+  const char* Question;
+  size_t Index;  // into ApplicantRecord::Answers
+};
+const AnswerLine kAnswerLines[] = {
+    {AppLine::HubOrHostAnswer, "Are you willing to be a HUB or Host?", 1},
+    {AppLine::GamesAnswer, "Would you like more information on Tavix's BRE game?", 2},
+    {AppLine::EmailAnswer, "Would you like InterNet E-Mail Access for your BBS?", 3},
+    {AppLine::ModeratorAnswer, "Would you be willing to become a moderator of an echo?", 4},
+};
+
+std::string Padded(std::string_view text, size_t width) {
+  std::string padded(text);
+  padded.resize(width, ' ');
+  return padded;
 }
 
-std::string Answer(std::string_view question, uint8_t flag) {
-  std::string line(question);
-  line.resize(55, ' ');
-  return line + (flag != 0 ? "TRUE" : "FALSE");
-}
+std::string Label(std::string_view caption) { return Padded(caption, 12) + " - "; }
+
+std::string Question(std::string_view question) { return Padded(question, 55); }
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 [[noreturn]] void CreateFailed(int err) { RunTimeError(IoErrorFromErrno(err), kCreatePlace); }
 
 }  // namespace
 
 std::vector<std::string> ApplicationFileLines() {
-  const ApplicantRecord& a = Applicant;
   std::vector<std::string> lines(AppLine::Count);
-  lines[AppLine::Title] = "Tavix Application v" + VersionText + " (05/02/96)";
-  lines[AppLine::Notice] = "Made with Joinkit, the Tavix membership application program";
-  lines[AppLine::Blank] = " ";
-  lines[AppLine::PersonalRule] = kRule;
-  lines[AppLine::FullName] = Label("Your Name", a.FullName);
-  lines[AppLine::StreetAddress] = Label("Address", a.StreetAddress);
-  lines[AppLine::CityState] = Label("City, St", a.CityState);
-  lines[AppLine::ZipCode] = Label("Zip Code", a.ZipCode);
-  lines[AppLine::Birthday] = Label("Birthday", a.Birthday);
-  lines[AppLine::VoicePhone] = Label("Voice Phone", a.VoicePhone);
-  lines[AppLine::BbsRule] = kRule;
-  lines[AppLine::BbsName] = Label("BBS Name", a.BbsName);
-  lines[AppLine::BbsPhone1] = Label("BBS Phone  1", a.BbsPhone1);
-  lines[AppLine::ModemType1] = Label("Modem Type 1", a.ModemType1);
-  lines[AppLine::BbsPhone2] = Label("BBS Phone  2", a.BbsPhone2);
-  lines[AppLine::ModemType2] = Label("Modem Type 2", a.ModemType2);
-  lines[AppLine::BbsSoftware] = Label("Software/Ver", a.BbsSoftware);
-  lines[AppLine::Mailer] = Label("Mailer", a.Mailer);
-  lines[AppLine::InternetAddress] = Label("Internet", a.InternetAddress);
-  lines[AppLine::FidoNode] = Label("Fidonet Node", a.FidoNode);
-  lines[AppLine::BbsStartDate] = Label("Start Date", a.BbsStartDate);
-  lines[AppLine::SubDomain] = Label("Sub-Domain", a.SubDomain);
-  lines[AppLine::AnswersRule] = kRule;
-  lines[AppLine::HubOrHostAnswer] = Answer("Are you willing to be a HUB or Host?", a.Answers[1]);
-  lines[AppLine::GamesAnswer] = Answer("Would you like more information on Tavix's BRE game?", a.Answers[2]);
-  lines[AppLine::EmailAnswer] = Answer("Would you like InterNet E-Mail Access for your BBS?", a.Answers[3]);
-  lines[AppLine::ModeratorAnswer] = Answer("Would you be willing to become a moderator of an echo?", a.Answers[4]);
-  lines[AppLine::InternalRule] = kRule;
-  lines[AppLine::InternalUse] = "For Internal Use Only:";
-  lines[AppLine::InternalBlank] = "";
-  lines[AppLine::NodeNumber] = "Node Number   : 517:  ";
-  lines[AppLine::HostNumber] = "Host Number   : 517:  ";
-  lines[AppLine::EmailDomain] = "E-Mail Domain :       ";
-  lines[AppLine::DateProcessed] = "Date Processed:       ";
-  lines[AppLine::ClosingBlank] = "";
-  lines[AppLine::Instructions] = "Please include this text file in a message to your nearest coordinator";
+  lines[AppLine::Title] = std::string(kTitleStart) + VersionText + std::string(kTitleEnd);
+  for (const auto& fixed : kFixedLines) lines[fixed.Line] = fixed.Text;
+  for (const size_t rule : kRules) lines[rule] = kRule;
+  for (const auto& data : kDataLines) lines[data.Line] = Label(data.Caption) + Applicant.*data.Field;
+  for (const auto& answer : kAnswerLines)
+    lines[answer.Line] = Question(answer.Question) + (Applicant.Answers[answer.Index] != 0 ? "TRUE" : "FALSE");
   return lines;
+}
+
+std::optional<ApplicationFault> SplitApplicationLines(std::string_view text, std::vector<std::string>& lines) {
+  lines.clear();
+  while (!text.empty()) {
+    const size_t end = text.find("\r\n");
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos || line.find_first_of("\r\n") != std::string_view::npos)
+      return ApplicationFault{lines.size() + 1, "a line that ends in CR LF"};
+    lines.emplace_back(line);
+    text.remove_prefix(end + 2);
+  }
+  return std::nullopt;
+}
+
+std::optional<ApplicationFault> ReadApplicationLines(const std::vector<std::string>& lines, ApplicantRecord& record) {
+  // Every line is looked at, and the first one that is wrong is told.
+  std::optional<ApplicationFault> first;
+  const auto wrong = [&](size_t line, std::string expected) {
+    if (!first || line + 1 < first->Line) first = ApplicationFault{line + 1, std::move(expected)};
+  };
+  const auto present = [&](size_t line) { return line < lines.size(); };
+  if (present(AppLine::Title)) {
+    const std::string_view title = lines[AppLine::Title];
+    if (title.size() < kTitleStart.size() + kTitleEnd.size() || title.substr(0, kTitleStart.size()) != kTitleStart ||
+        title.substr(title.size() - kTitleEnd.size()) != kTitleEnd)
+      wrong(AppLine::Title, Quoted(kTitleStart) + ", a version and " + Quoted(kTitleEnd));
+  }
+  for (const auto& fixed : kFixedLines)
+    if (present(fixed.Line) && lines[fixed.Line] != fixed.Text) wrong(fixed.Line, Quoted(fixed.Text));
+  for (const size_t rule : kRules)
+    if (present(rule) && lines[rule] != kRule) wrong(rule, "a rule of 47 \"-\"");
+  ApplicantRecord read;
+  for (const auto& data : kDataLines) {
+    if (!present(data.Line)) continue;
+    const std::string label = Label(data.Caption);
+    const std::string& line = lines[data.Line];
+    if (line.compare(0, label.size(), label) != 0)
+      wrong(data.Line, Quoted(label));
+    else if (line.size() - label.size() > kMaxText)
+      wrong(data.Line, "at most 255 characters after " + Quoted(label));
+    else
+      read.*data.Field = line.substr(label.size());
+  }
+  for (const auto& answer : kAnswerLines) {
+    if (!present(answer.Line)) continue;
+    const std::string question = Question(answer.Question);
+    const std::string& line = lines[answer.Line];
+    const bool asked = line.compare(0, question.size(), question) == 0;
+    const std::string_view given = asked ? std::string_view(line).substr(question.size()) : std::string_view();
+    if (given != "TRUE" && given != "FALSE")
+      wrong(answer.Line, Quoted(question) + " followed by TRUE or FALSE");
+    read.Answers[answer.Index] = given == "TRUE" ? 1 : 0;
+  }
+  if (!first && lines.size() < AppLine::Count)
+    wrong(lines.size(), "36 lines; the file ends after line " + std::to_string(lines.size()));
+  if (!first) record = read;
+  return first;
 }
 
 std::string ApplicationFileText() {
@@ -97,3 +196,44 @@ void WriteApplicationFile(const std::string& path) {
 }
 
 void ReleaseApplicationFile() { ReleaseKeptFile(); }
+
+std::optional<std::string> LoadApplicationFile(const std::string& path, SavedApplication& saved) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return path + ": cannot be read: " + std::strerror(errno);
+  struct stat st {};
+  std::string text(kMaxFileBytes + 1, '\0');
+  size_t size = 0;
+  int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (err == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return path + ": cannot be read: not a regular file";
+  }
+  while (err == 0 && size < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (err != 0) return path + ": cannot be read: " + std::strerror(err);
+  text.resize(size);
+
+  const auto at = [&](const ApplicationFault& fault) {
+    return path + ":" + std::to_string(fault.Line) + ": expected " + fault.Expected;
+  };
+  std::vector<std::string> lines;
+  const auto split = SplitApplicationLines(text, lines);
+  if (split && split->Line <= AppLine::Count) return at(*split);
+  SavedApplication read;
+  if (const auto fault = ReadApplicationLines(lines, read.Record)) return at(*fault);
+  if (split || lines.size() > AppLine::Count)
+    return at({AppLine::Count + 1, "the end of the file after line 36"});
+  // What the file cannot say: every question was answered, and the mailer's
+  // row is the one its text is stored as, or Unlisted for a typed one.
+  read.Progress.Answered.fill(true);
+  read.Progress.MailerRow = MailerRowOf(read.Record.Mailer);
+  read.Progress.Loaded = true;
+  saved = read;
+  return std::nullopt;
+}

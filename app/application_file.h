@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct ApplicantRecord;
+struct SavedApplication;
 
 constexpr const char* ApplicationFileName = "TAVIX.APP";
 
@@ -55,6 +60,19 @@ std::vector<std::string> ApplicationFileLines();
 // The 36 lines of the file, each with its CR LF.
 std::string ApplicationFileText();
 
+// Why a text is not an application that Joinkit wrote: the line (from 1)
+// and what was expected there.
+struct ApplicationFault {
+  size_t Line = 0;
+  std::string Expected;
+};
+// The CR LF lines of a text, without their line ends.
+std::optional<ApplicationFault> SplitApplicationLines(std::string_view text, std::vector<std::string>& lines);
+// Fills `record` from the first 36 lines of an application, its texts byte for
+// byte, when every label, fixed line and answer is as Joinkit writes it and
+// no text is longer than 255 characters; leaves it alone otherwise.
+std::optional<ApplicationFault> ReadApplicationLines(const std::vector<std::string>& lines, ApplicantRecord& record);
+
 // Checks, without creating or changing anything, that the file can be
 // created or replaced at `path`; where it cannot, stops the program with the
 // error and place that writing it would give. A FIFO found here is opened
@@ -66,3 +84,9 @@ void WriteApplicationFile(const std::string& path = ApplicationFileName);
 // Closes a FIFO kept open by the check and not written; every run starts
 // and ends with it.
 void ReleaseApplicationFile();
+
+// Reads an application that Joinkit wrote at `path`, for the sysop to amend:
+// the record byte for byte, every question answered, the mailer list's row
+// from the mailer's text. A file that is no such application gives one line
+// naming the file, the line and what was expected there.
+std::optional<std::string> LoadApplicationFile(const std::string& path, SavedApplication& saved);

@@ -4,6 +4,7 @@
 
 #include "applicant.h"
 #include "banner.h"
+#include "draft.h"
 #include "console/console.h"
 #include "edit_style.h"
 #include "toolkit/field_editor.h"
@@ -79,6 +80,7 @@ void ChooseMailer() {
 
   RunHighlightBar({
       .Rows = RowCount,
+      .StartRow = Progress.MailerRow < 0 ? 0 : static_cast<size_t>(Progress.MailerRow),
       .DrawRow = WriteListRow,
       .BeforeBar = [](size_t) { ApplyEditStyle(); },
       .OnEnter =
@@ -87,10 +89,19 @@ void ChooseMailer() {
               PromptInPopup("Please enter mailer type and version?", Applicant.Mailer);
             else
               Applicant.Mailer = MailerStoredTable[i];
+            Progress.MailerRow = static_cast<int>(i);
+            KeepDraft();
             return true;
           },
   });
   ClosePopup(ListBuffer);
+}
+
+int MailerRowOf(const std::string& mailer) {
+  if (mailer.empty()) return -1;
+  for (size_t i = 0; i < MailerStoredTable.size(); ++i)
+    if (mailer == MailerStoredTable[i]) return static_cast<int>(i);
+  return static_cast<int>(UnlistedRow);
 }
 
 // Stores no editor settings: the edit runs under the style that the mailer

@@ -14,4 +14,7 @@ extern SaveBuffer ListBuffer;
 extern SaveBuffer InputBuffer;
 
 void ChooseMailer();
+// The list's row (0-based) for a mailer text: the row whose stored text it
+// is, else Unlisted for a typed one; -1 for none.
+int MailerRowOf(const std::string& mailer);
 void PromptInPopup(std::string_view title, std::string& text);

@@ -6,10 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/run_error.h"
+#include "draft.h"
 #include "program.h"
 #include "terminal/cp437.h"
 #include "terminal/input_charset.h"
@@ -32,6 +34,10 @@ constexpr const char* kUsage =
     "terminal of at least 80x25, and write it to TAVIX.APP in the current directory.\n"
     "\n"
     "  -o, --output=FILE  write the application to FILE instead of TAVIX.APP\n"
+    "  -e, --edit=FILE    start from the application in FILE, written by joinkit,\n"
+    "                     and write it back there (or to --output)\n"
+    "      --resume       go on with an interrupted application without asking\n"
+    "      --no-resume    start afresh without asking about an interrupted one\n"
     "      --terminal-report\n"
     "                     ask the terminal which one it is, print what joinkit\n"
     "                     makes of its answers and exit\n"
@@ -44,14 +50,11 @@ constexpr const char* kUsage =
     "Exit status: 0 when the application was written, 2 for a bad command line,\n"
     "255 after Ctrl-C, otherwise the run-time error number (see joinkit(1)).\n";
 
-// After the version and the copyright, as GNU programs print them.
-constexpr const char* kLicence =
-    "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 struct CommandLine {
   std::string OutputPath = ApplicationFileName;
+  bool OutputGiven = false;
+  std::string EditPath;  // --edit; empty without it
+  ResumeChoice Resume = ResumeChoice::Ask;
   bool Help = false;
   bool Version = false;
   bool TerminalReport = false;
@@ -61,6 +64,9 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, char** argv) {
   static const option kOptions[] = {
       {"output", required_argument, nullptr, 'o'},
+      {"edit", required_argument, nullptr, 'e'},
+      {"resume", no_argument, nullptr, 'r'},
+      {"no-resume", no_argument, nullptr, 'n'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {"terminal-report", no_argument, nullptr, 'T'},
@@ -69,7 +75,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
   opterr = 0;  // the messages below name the program the same way wherever it lies
   int c = 0;
-  while ((c = getopt_long(argc, argv, ":ho:V", kOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":he:o:V", kOptions, nullptr)) != -1) {
     const std::string given = argv[optind - 1];
     const bool isLong = given.rfind("--", 0) == 0;
     switch (c) {
@@ -83,9 +89,22 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         line.TerminalReport = true;
         break;
       case 'o':
+        line.OutputGiven = true;
         line.OutputPath = optarg;
         if (line.OutputPath.empty()) line.Error = "the output file name is empty";
         break;
+      case 'e':
+        line.EditPath = optarg;
+        if (line.EditPath.empty()) line.Error = "the file name to edit is empty";
+        break;
+      case 'r':
+      case 'n': {
+        const ResumeChoice choice = c == 'r' ? ResumeChoice::Always : ResumeChoice::Never;
+        if (line.Resume != ResumeChoice::Ask && line.Resume != choice)
+          line.Error = "options '--resume' and '--no-resume' exclude each other";
+        line.Resume = choice;
+        break;
+      }
       case ':':
         line.Error = isLong ? "option '" + given + "' requires an argument"
                             : std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
@@ -102,6 +121,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (!line.Error.empty()) return line;
   }
   if (optind < argc) line.Error = std::string("extra operand '") + argv[optind] + "'";
+  // An application opened again goes back where it came from.
+  if (!line.EditPath.empty() && !line.OutputGiven) line.OutputPath = line.EditPath;
   return line;
 }
 
@@ -141,16 +162,25 @@ int main(int argc, char** argv) {
   }
   if (line.Help) {
     std::fputs(kUsage, stdout);
-    std::printf("\nReport bugs to: <%s>\nJoinkit home page: <%s>\n", JoinkitBugReports, JoinkitHomepage);
     return Finish();
   }
   if (line.Version) {
-    std::printf("joinkit %s\n%s.\n%s", JoinkitVersion, JoinkitCopyright, kLicence);
+    std::printf("joinkit %s\nFills in an application to join the Tavix network.\n", JoinkitVersion);
     return Finish();
   }
   if (line.TerminalReport) {
     const int status = RunTerminalReport(stdout);
     return status == 0 ? Finish() : status;
+  }
+
+  // A file that is no application is refused before anything else happens.
+  std::optional<SavedApplication> edited;
+  if (!line.EditPath.empty()) {
+    edited.emplace();
+    if (const auto refused = LoadApplicationFile(line.EditPath, *edited)) {
+      std::fprintf(stderr, "joinkit: %s\n", refused->c_str());
+      return kUsageStatus;
+    }
   }
 
   // A file-size limit must surface as a write error, not kill the run.
@@ -166,6 +196,10 @@ int main(int argc, char** argv) {
   JoinkitRun run;
   run.OutputPath = line.OutputPath;
   run.OutputShownAs = ShownName(line.OutputPath);
+  run.KeepsDraft = true;
+  run.DraftFolder = DraftFolder();
+  run.Resume = line.Resume;
+  run.Edited = edited;
   try {
     TerminalConsole terminal;
     RunJoinkit(terminal, run);
@@ -177,5 +211,6 @@ int main(int argc, char** argv) {
   if (run.Status == BreakStatus) std::printf("^C\n");
   const int status = Stop(run.Status, run.Report);
   if (!run.UnsavedLines.empty()) PrintUnsaved(run.UnsavedLines);
+  if (!run.DraftNote.empty()) std::fprintf(stderr, "joinkit: %s\n", run.DraftNote.c_str());
   return status;
 }

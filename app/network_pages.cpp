@@ -8,7 +8,9 @@
 #include "applicant.h"
 #include "banner.h"
 #include "console/console.h"
+#include "draft.h"
 #include "mailer_list.h"
+#include "toolkit/settings.h"
 #include "toolkit/yes_no.h"
 
 namespace {
@@ -63,6 +65,24 @@ const NetworkPage kPages[4] = {
 
 constexpr int EmailPage = 3;
 
+// A question answered before (in a draft or a file read back) offers that
+// answer as its default, and Esc leaves it standing, as Esc leaves a field's
+// text; any other question is asked as ever.
+bool AskQuestion(int page) {
+  const std::string_view question = kPages[page - 1].Question;
+  if (!Progress.Answered[page]) return AskYesNo(question);
+  const bool kept = Applicant.Answers[page] != 0;
+  const bool defaultYes = ToolkitSettings.YesNoDefault;
+  const bool escapedBefore = ToolkitSettings.YesNoEscaped;
+  ToolkitSettings.YesNoDefault = kept;
+  ToolkitSettings.YesNoEscaped = false;
+  bool yes = AskYesNo(question);
+  if (ToolkitSettings.YesNoEscaped) yes = kept;
+  ToolkitSettings.YesNoEscaped = ToolkitSettings.YesNoEscaped || escapedBefore;
+  ToolkitSettings.YesNoDefault = defaultYes;
+  return yes;
+}
+
 }  // namespace
 
 void AskNetworkQuestions() {
@@ -72,8 +92,12 @@ void AskNetworkQuestions() {
     DrawBanner();
     ConsoleGoto(1, p.FirstRow);
     for (std::string_view line : p.Lines) ConsoleWriteLine(line);
-    Applicant.Answers[page] = AskYesNo(p.Question) ? 1 : 0;
-    if (page == EmailPage && Applicant.Answers[page] != 0)
+    Applicant.Answers[page] = AskQuestion(page) ? 1 : 0;
+    Progress.Answered[page] = true;
+    KeepDraft();
+    if (page == EmailPage && Applicant.Answers[page] != 0) {
       PromptInPopup("Please enter a preferred sub-domain name?", Applicant.SubDomain);
+      KeepDraft();
+    }
   }
 }

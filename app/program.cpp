@@ -3,11 +3,13 @@
 #include "applicant.h"
 #include "application_file.h"
 #include "banner.h"
+#include "draft.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/run_error.h"
 #include "mailer_list.h"
 #include "network_pages.h"
+#include "resume_prompt.h"
 #include "row_form.h"
 #include "toolkit/color_prompt.h"
 #include "toolkit/settings.h"
@@ -18,15 +20,32 @@ namespace {
 void ResetApplication() {
   ReleaseApplicationFile();
   ClearApplicantRecord();
+  StartDraft(false, "", ApplicationFileName);
   VersionText = JoinkitVersion;
   FormBuffer.fill(0);
   ListBuffer.fill(0);
   InputBuffer.fill(0);
 }
 
+// A draft left by an earlier run of the same application is offered before
+// anything else; No throws it away.
+void OfferDraft(ResumeChoice choice) {
+  if (choice == ResumeChoice::Never) return;
+  const auto found = FindDraft();
+  if (!found) return;
+  if (choice == ResumeChoice::Ask && !AskToResume(found->KeptAt)) {
+    RemoveDraft();
+    return;
+  }
+  UseSavedApplication(found->Saved);
+}
+
 void RunSequence(JoinkitRun& run) {
   // Nothing is typed into an application that could not be saved.
   CheckApplicationFile(run.OutputPath);
+  if (run.Edited) UseSavedApplication(*run.Edited);
+  StartDraft(run.KeepsDraft, run.DraftFolder, run.OutputPath);
+  OfferDraft(run.Resume);
   ShowAboutPage();
   WaitForEnter();
   EditPersonalForm();
@@ -39,6 +58,7 @@ void RunSequence(JoinkitRun& run) {
     if (stop.Status != BreakStatus) run.UnsavedLines = ApplicationFileLines();
     throw;
   }
+  RemoveDraft();
   ShowClosingPage(run.OutputShownAs.empty() ? run.OutputPath : run.OutputShownAs);
   WaitForEnter();
   ConsoleSetForeground(7);
@@ -69,6 +89,7 @@ void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run) {
   run.Status = 0;
   run.Report.clear();
   run.UnsavedLines.clear();
+  run.DraftNote.clear();
   ConsoleStart(backend);
   ResetToolkitSettings();
   InstallColorPrompt();
@@ -80,6 +101,7 @@ void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run) {
     run.Report = stop.Report;
   }
   ReleaseApplicationFile();
+  run.DraftNote = Draft.Note;
   ConsoleStop();
 }
 

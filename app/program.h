@@ -1,23 +1,38 @@
 // The program's run from start to exit, as one call that tests can repeat.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "applicant.h"
 #include "application_file.h"
 
 class ConsoleBackend;
+
+// What to do with a draft an earlier run left: ask, load it, or start
+// without it.
+enum class ResumeChoice { Ask, Always, Never };
 
 // What one run is given and what it leaves for the caller.
 struct JoinkitRun {
   std::string OutputPath = ApplicationFileName;  // where the application goes
   // The name as the closing page shows it, in code page 437; empty: the path.
   std::string OutputShownAs;
+  // A draft is kept (in DraftFolder, found by DraftFolder() in app/draft.h)
+  // only when asked for, so that a test's runs leave none behind.
+  bool KeepsDraft = false;
+  std::string DraftFolder;
+  ResumeChoice Resume = ResumeChoice::Ask;
+  // The application read back for --edit, which the run starts from.
+  std::optional<SavedApplication> Edited;
   int Status = 0;                                // the exit status
   std::string Report;                            // the run-time error line, if any
   // The application's lines when it was complete but could not be written
   // at the end, so that the sysop can still keep it; empty otherwise.
   std::vector<std::string> UnsavedLines;
+  // Why the draft could not be kept, once, for after the run; empty otherwise.
+  std::string DraftNote;
 };
 
 // The closing page, naming the file that was written.

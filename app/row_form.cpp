@@ -6,6 +6,7 @@
 
 #include "banner.h"
 #include "console/console.h"
+#include "draft.h"
 #include "edit_style.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/highlight_bar.h"
@@ -33,7 +34,8 @@ void WriteLabel(const RowFormRow& row, size_t index, int foreground, int backgro
 
 void DrawRows(const RowFormSpec& form) {
   for (size_t i = 0; i < form.Rows.size(); ++i) WriteLabel(form.Rows[i], i, 7, 0);
-  if (!form.ShowsValuesOnOpen) return;
+  // A record brought back from a draft or a file shows what it holds.
+  if (!form.ShowsValuesOnOpen && !Progress.Loaded) return;
   ConsoleSetForeground(3);
   ConsoleSetBackground(0);
   for (size_t i = 0; i + 1 < form.Rows.size(); ++i) {
@@ -67,6 +69,7 @@ void EditRow(const RowFormRow& row, size_t index) {
   std::string working = Applicant.*row.Field;
   EditHere(working, FieldWidth);
   Applicant.*row.Field = working;
+  KeepDraft();
 }
 
 const RowFormSpec kPersonalForm{

@@ -26,9 +26,8 @@ KeyEvent HeadlessConsole::ReadKey() {
 
 bool HeadlessConsole::KeyWaiting() { return next_ < keys_.size(); }
 
-WaitEnd HeadlessConsole::Pause(int ms) {
+void HeadlessConsole::Pause(int ms) {
   pauses_.push_back({nowMs_, ms, next_});
   if (OnPause) OnPause(pauses_.back());
   nowMs_ += ms;
-  return WaitEnd::Done;
 }

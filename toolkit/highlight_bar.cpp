@@ -6,7 +6,7 @@
 #include "console/keys.h"
 
 void RunHighlightBar(const HighlightBar& bar) {
-  size_t current = 0;
+  size_t current = bar.StartRow < bar.Rows ? bar.StartRow : 0;
   for (;;) {
     if (bar.BeforeBar) bar.BeforeBar(current);
     bar.DrawRow(current, bar.BarForeground, bar.BarBackground);

@@ -7,6 +7,7 @@
 
 struct HighlightBar {
   size_t Rows = 0;
+  size_t StartRow = 0;  // where the bar stands first
   // Draws row `index` (0-based) in the colours given: the bar's or a plain row's.
   std::function<void(size_t index, int foreground, int background)> DrawRow;
   // Runs on every pass, before the bar is drawn; may be empty.
@@ -19,6 +20,6 @@ struct HighlightBar {
   int RowBackground = 0;
 };
 
-// Starts on the first row and returns when the list is left. Every pass draws
+// Starts on StartRow (the first row when out of range) and returns when the list is left. Every pass draws
 // the bar again, also after a key that does nothing.
 void RunHighlightBar(const HighlightBar& bar);

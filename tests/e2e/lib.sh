@@ -6,6 +6,9 @@ SOCK_BASE="joinkit-$(basename "$0" .sh)-$$"
 SOCK=$SOCK_BASE
 STARTS=0
 WORK=$(mktemp -d)
+# Each start keeps its drafts in a state folder of its own, so that a run a
+# script ends part way is not offered to the next run in the same folder.
+STATE=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 cd "$WORK" || exit 1
@@ -15,7 +18,7 @@ cleanup() {
   tm kill-server 2>/dev/null
   # kill-server leaves the socket files behind.
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK_BASE"-*
-  cd / && rm -rf "$WORK"
+  cd / && rm -rf "$WORK" "$STATE"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -34,6 +37,7 @@ start() {
   tm kill-server 2>/dev/null
   STARTS=$((STARTS + 1))
   SOCK="$SOCK_BASE-$STARTS"
+  export XDG_STATE_HOME="$STATE/$STARTS"
   tm start-server \; set -g default-terminal "$term" \; set -g exit-empty off \; \
     new-session -d -x 80 -y 25 -c "$WORK" "$command" || fail "tmux did not start"
 }

@@ -1,0 +1,42 @@
+#include "resume_prompt.h"
+
+#include <string>
+
+#include "banner.h"
+#include "console/console.h"
+#include "mailer_list.h"
+#include "toolkit/popup.h"
+#include "toolkit/settings.h"
+#include "toolkit/yes_no.h"
+
+namespace {
+
+std::string LocalTime(std::time_t when) {
+  std::tm local{};
+  char text[32] = "an unknown time";
+  if (::localtime_r(&when, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d at %H:%M", &local);
+  return text;
+}
+
+}  // namespace
+
+bool AskToResume(std::time_t keptAt) {
+  const uint8_t attr = Console.CurrentAttr;
+  DrawBackdrop();
+  OpenPopup(InputBuffer, 10, 9, 70, 15, 3, 0, 8, "Interrupted Application", true);
+  ConsoleSetForeground(15);
+  ConsoleGoto(3, 2);
+  ConsoleWrite("An application was interrupted before it was written.");
+  ConsoleGoto(3, 3);
+  ConsoleWrite("It was last kept on " + LocalTime(keptAt) + ".");
+  ConsoleGoto(3, 5);
+  const bool defaultYes = ToolkitSettings.YesNoDefault;
+  ToolkitSettings.YesNoDefault = true;
+  ToolkitSettings.YesNoEscaped = false;
+  const bool yes = AskYesNo("Go on with it? ") || ToolkitSettings.YesNoEscaped;
+  ToolkitSettings.YesNoEscaped = false;
+  ToolkitSettings.YesNoDefault = defaultYes;
+  ClosePopup(InputBuffer);
+  Console.CurrentAttr = attr;
+  return yes;
+}
