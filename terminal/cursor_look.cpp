@@ -13,15 +13,21 @@ constexpr const char* kBlinkOff = "\x1b[?12l";
 
 }  // namespace
 
-CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr) {
+CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr, const OwnShape& own) {
   CursorLook look;
   look.ShapeCap = caps.Has(Cap::Ss) ? caps.Get(Cap::Ss) : decscusr ? kDecscusr : "";
   look.Show = ExpandCap(caps.Get(Cap::cnorm));
   if (look.ShapeCap.empty()) return look;
   const size_t blink = look.Show.find(kBlinkOff);
   if (blink != std::string::npos) look.Show.erase(blink, std::string(kBlinkOff).size());
-  look.ShapeReset = caps.Has(Cap::Ss) && caps.Has(Cap::Se) ? ExpandCap(caps.Get(Cap::Se))
-                                                            : ExpandCap(look.ShapeCap, kDecscusrTerminalsOwn);
+  // Se is one fixed shape (a steady block in xterm's entry), whatever the
+  // user's profile has.
+  if (own.Reported >= 0)
+    look.ShapeReset = ExpandCap(look.ShapeCap, own.Reported);
+  else if (own.ZeroIsOwn || !caps.Has(Cap::Ss) || !caps.Has(Cap::Se))
+    look.ShapeReset = ExpandCap(look.ShapeCap, kDecscusrTerminalsOwn);
+  else
+    look.ShapeReset = ExpandCap(caps.Get(Cap::Se));
   return look;
 }
 

@@ -8,6 +8,12 @@
 
 #include "terminal/terminal_caps.h"
 
+// What the terminal tells of the user's own cursor shape, for the way out.
+struct OwnShape {
+  int Reported = -1;       // its DECSCUSR shape, as DECRQSS answered; -1 none
+  bool ZeroIsOwn = false;  // DECSCUSR 0 is the shape of the user's profile, not a fixed one
+};
+
 struct CursorLook {
   // Ss, or DECSCUSR's as xterm's entry has it; empty where the shape comes
   // from cvvis and cnorm instead.
@@ -15,8 +21,9 @@ struct CursorLook {
   // cnorm; where a shape sequence follows, without its blink-off (xterm's
   // cnorm stops the blinking), which that sequence would undo at once.
   std::string Show;
-  // What puts the terminal's own shape back: Se, or the shape sequence's 0;
-  // nothing without a shape sequence.
+  // What puts the user's own shape back: the shape the terminal reported;
+  // without one, DECSCUSR 0 where that is the user's, else Se, or the shape
+  // sequence's 0; nothing where the shape was never set.
   std::string ShapeReset;
 
   // The PC's cursor: a blinking underline, a bar for insert.
@@ -24,4 +31,4 @@ struct CursorLook {
 };
 
 // decscusr: the terminal is known to obey DECSCUSR though terminfo has no Ss.
-CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr);
+CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr, const OwnShape& own = {});

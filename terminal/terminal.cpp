@@ -379,7 +379,7 @@ struct TerminalConsole::State {
       DueSince = Clock::now();
     }
     Setup = SetupBytes(Caps, Options);
-    TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options));
+    TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options, OwnShapeOf(Identity, Surroundings)));
   }
 
   // Decodes what has arrived; the answer is how long to wait before an

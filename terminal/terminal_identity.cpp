@@ -213,6 +213,10 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
   return options;
 }
 
+OwnShape OwnShapeOf(const TerminalIdentity& identity, const Environment& env) {
+  return {identity.CursorStyle, Identify(identity, env).ZeroIsOwn};
+}
+
 std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env) {
   return Identify(identity, env).Name;
 }
@@ -222,6 +226,17 @@ namespace {
 std::string Numbers(const std::vector<int>& params) {
   std::string out;
   for (size_t i = 0; i < params.size(); ++i) out += (i > 0 ? ";" : "") + std::to_string(params[i]);
+  return out;
+}
+
+// Bytes as a user can copy them: ESC as \e, other controls as ^X.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\x1b') out += "\\e";
+    else if (static_cast<unsigned char>(c) < 0x20) out += std::string("^") + static_cast<char>(c + 64);
+    else out += c;
+  }
   return out;
 }
 
@@ -273,5 +288,12 @@ std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& ide
                                             : "not sent");
   line("erase in the pen's background:", caps.BackColorErase && !options.NoBackColorErase ? "yes" : "no");
   line("synchronized output:", options.Synchronized ? "yes" : "no");
+  const CursorLook look = CursorLookFor(caps, options.Decscusr, OwnShapeOf(identity, env));
+  line("cursor shape at exit:", look.ShapeCap.empty()                ? "left alone"
+                                : identity.CursorStyle >= 0         ? "the one reported, " + Visible(look.ShapeReset)
+                                : Identify(identity, env).ZeroIsOwn ? "the profile's own, " + Visible(look.ShapeReset)
+                                : caps.Has(Cap::Se) && look.ShapeReset == ExpandCap(caps.Get(Cap::Se))
+                                    ? "terminfo's Se, " + Visible(look.ShapeReset)
+                                    : Visible(look.ShapeReset));
   return out;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/cursor_look.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/frame_writer.h"
 #include "terminal/terminal_reply.h"
@@ -47,6 +48,10 @@ Environment EnvironmentHere();
 // The options the writer uses on this terminal. Before the answers come, and
 // for a terminal that never answers, the conservative set.
 WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env);
+
+// What the terminal told of the user's own cursor shape, and whether its
+// DECSCUSR 0 stands for it, for the way out and a suspend.
+OwnShape OwnShapeOf(const TerminalIdentity& identity, const Environment& env);
 
 // The row of the table the answers pick ("xterm", "tmux", "mosh", ... or
 // "unknown").

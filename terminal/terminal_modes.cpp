@@ -98,8 +98,8 @@ std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
   return JoinPrivateModes(setup);
 }
 
-std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options) {
-  const CursorLook look = CursorLookFor(caps, options.Decscusr);
+std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own) {
+  const CursorLook look = CursorLookFor(caps, options.Decscusr, own);
   std::string restore = ExpandCap(caps.Get(Cap::sgr0)) + look.Show;
   if (!options.Unicode) restore += ExpandCap(caps.Get(Cap::rmacs));
   restore += look.ShapeReset + (caps.Has(Cap::BD) ? ExpandCap(caps.Get(Cap::BD)) : kPasteOff) +

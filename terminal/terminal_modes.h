@@ -7,8 +7,9 @@
 
 #include <string>
 
-#include "terminal/terminal_caps.h"
+#include "terminal/cursor_look.h"
 #include "terminal/frame_writer.h"
+#include "terminal/terminal_caps.h"
 
 // The tty's modes for the program: bytes as they come (Ctrl-C and Ctrl-Z
 // too), nothing echoed, output as it is sent, eight bits a byte.
@@ -19,4 +20,5 @@ std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options);
 // The pen, the cursor (shown, its shape back to the terminal's own), paste
 // and keypad modes off, the alternate screen left. Build it again when the
 // options change: a cursor shape set through DECSCUSR is reset here too.
-std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options);
+// own: what the terminal told of the user's shape, which the cursor gets back.
+std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own = {});

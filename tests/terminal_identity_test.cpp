@@ -11,6 +11,7 @@
 #include "support/observed_terminals.h"
 #include "support/terminal_caps_for.h"
 #include "terminal/frame_writer.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/terminal_keys.h"
 
 namespace {
@@ -245,6 +246,64 @@ TEST(TerminalReport, NamesTheAnswersTheRowAndWhatIsSent) {
   const std::string silent = TerminalReport(CapsFor("xterm-256color"), TerminalIdentity{}, {});
   EXPECT_NE(silent.find("Terminal: unknown (not in the table)"), std::string::npos) << silent;
   EXPECT_NE(silent.find("REP (repeat a glyph):             not sent"), std::string::npos) << silent;
+}
+
+}  // namespace
+
+namespace {
+
+// DECSCUSR shapes in a restore: each "CSI Ps SP q" in it.
+std::vector<int> ShapesIn(const std::string& bytes) {
+  std::vector<int> shapes;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
+    size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (end > at + 2 && bytes.compare(end, 2, " q") == 0) shapes.push_back(std::stoi(bytes.substr(at + 2, end - at - 2)));
+  }
+  return shapes;
+}
+
+// At exit and before a suspend (the same bytes): the shape the terminal
+// reported, whichever of 0 to 6 it was; without a report (or with DECRQSS
+// not known), DECSCUSR 0 where that is the profile's own shape and Se (a
+// steady block in xterm's entry) elsewhere; nothing where no shape was set.
+TEST(CursorAtExit, TheReportedShapeElseTheProfilesOwnElseSe) {
+  const struct {
+    const char* Row;
+    std::vector<int> Unreported;  // the shape sent without a report
+    bool ShapeSet = true;         // the frames set a shape at all
+  } cases[] = {
+      {"xterm", {2}},      {"rxvt-unicode", {0}}, {"st", {2}},        {"VTE", {0}},
+      {"konsole", {0}},    {"kitty", {0}},        {"mlterm", {0}},    {"alacritty", {0}},
+      {"terminology", {2}}, {"qterminal", {2}},   {"xterm.js", {2}},  {"mosh", {2}},
+      {"tmux", {2}},       {"screen", {}, false}, {"dvtm", {}, false},
+  };
+  std::mt19937 random(6);
+  for (const auto& c : cases) {
+    const ObservedTerminal& terminal = Observed(c.Row);
+    ASSERT_STREQ(terminal.Row, c.Row);
+    SCOPED_TRACE(terminal.Name);
+    const TerminalCaps caps = EntryOf(terminal);
+    Environment env;
+    env.Term = terminal.Term;
+    auto restoreWith = [&](const std::string& decrqss) {
+      std::string stream;
+      for (size_t i = 0; i + 1 < terminal.Answers.size(); ++i) stream += terminal.Answers[i];
+      stream += decrqss;
+      if (!terminal.Answers.empty()) stream += terminal.Answers.back();
+      std::string keys;
+      const TerminalIdentity id = Decoded(caps, stream, random, keys);
+      EXPECT_EQ(keys, "");
+      EXPECT_EQ(IdentifiedTerminal(id, env), c.Row);
+      return RestoreBytes(caps, ChooseWriterOptions(caps, id, env), OwnShapeOf(id, env));
+    };
+    for (int shape = 0; shape <= 6; ++shape)
+      EXPECT_EQ(ShapesIn(restoreWith("\x1bP1$r" + std::to_string(shape) + " q\x1b\\")),
+                c.ShapeSet ? std::vector<int>{shape} : std::vector<int>{})
+          << "reported " << shape;
+    EXPECT_EQ(ShapesIn(restoreWith("")), c.Unreported) << "no answer";
+    EXPECT_EQ(ShapesIn(restoreWith("\x1bP0$r\x1b\\")), c.Unreported) << "DECRQSS not known";
+  }
 }
 
 }  // namespace

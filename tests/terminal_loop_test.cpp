@@ -440,3 +440,63 @@ TEST(TerminalReport, InATerminalAnsweringAsMosh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The answers of a terminal tried, with a cursor style report before its
+// DA1 where it gives one.
+std::vector<std::pair<std::string, std::string>> AnswersWithStyle(const char* row, const char* style) {
+  auto answers = PtyAnswers(Observed(row));
+  if (style != nullptr) answers.emplace_back("\x1bP$q q\x1b\\", style);
+  return answers;
+}
+
+// The bytes after the last key and after Ctrl-Z, where the cursor gets the
+// user's shape back: the one the terminal reported, else the profile's own
+// (DECSCUSR 0) where the terminal has one, else Se. Visibility and the rest
+// as always.
+TEST(CursorAtExit, TheBytesAfterTheLastKeyAndBeforeASuspendGiveTheUsersShapeBack) {
+  const std::string before = "\x1b(B\x1b[m\x1b[?25h";
+  const std::string after = "\x1b[?2004;1l\x1b>\x1b[?1049l\x1b[23;0;0t";
+  const struct {
+    const char* What;
+    const char* Row;
+    const char* Style;  // the DECRQSS answer; nullptr: none
+    const char* Shape;
+  } cases[] = {
+      {"xterm reporting a blinking bar", "xterm", "\x1bP1$r5 q\x1b\\", "\x1b[5 q"},
+      {"konsole reporting a steady underline", "konsole", "\x1bP1$r4 q\x1b\\", "\x1b[4 q"},
+      {"konsole, no report", "konsole", nullptr, "\x1b[0 q"},
+      {"xterm, no report", "xterm", nullptr, "\x1b[2 q"},
+      {"mosh, DECRQSS not known", "mosh", "\x1bP0$r\x1b\\", "\x1b[2 q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string restore = before + c.Shape + after;
+    {
+      PtyProgram s({.Answers = AnswersWithStyle(c.Row, c.Style)});
+      ASSERT_TRUE(s.Start());
+      s.Settle();
+      s.TypeAll({"Enter", "Enter"});
+      s.TypeAll(kToTheEnd);
+      s.Pty().Collect(200);
+      EXPECT_EQ(s.Pty().Finish(3000), 0);
+      const std::string& out = s.Pty().Output();
+      const size_t at = out.rfind("\x1b(B\x1b[m\x1b[?25h");
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(out.substr(at), restore);
+    }
+    {
+      PtyProgram s({.Answers = AnswersWithStyle(c.Row, c.Style)});
+      ASSERT_TRUE(s.Start());
+      s.Settle();
+      s.Type("Enter");
+      s.Type("Enter");  // the editor's cursor, in its own shape
+      ASSERT_TRUE(s.Pty().Send("\x1a"));
+      const std::string out = s.Pty().Collect(300).Bytes;
+      EXPECT_NE(out.find(restore), std::string::npos) << "Ctrl-Z sent " << out.size() << " bytes";
+    }
+  }
+}
+
+}  // namespace
