@@ -24,6 +24,7 @@
 #include "frame_check.h"
 #include "limit_writer.h"
 #include "support/fresh_directory.h"
+#include "support/observed_terminals.h"
 #include "support/pty_session.h"
 #include "support/terminal_emulator.h"
 #include "terminal/terminal_caps.h"
@@ -889,6 +890,47 @@ int ReportFailures(std::vector<std::string> failures) {
 
 }  // namespace
 
+// The terminals tried, each answering as it did (and one that answers
+// nothing): the row their answers pick and the bytes of the about page and
+// of the main screen under it. TERM is the terminal's own where terminfo
+// here has its entry, else xterm-256color.
+void PrintTerminalTable(const Options& options) {
+  struct Line {
+    std::string Name, Row, Term;
+    std::vector<std::pair<std::string, std::string>> Answers;
+  };
+  std::vector<Line> lines;
+  for (const ObservedTerminal& t : ObservedTerminals()) {
+    const std::string term = LoadTerminalCaps(t.Term, -1) ? t.Term : "xterm-256color";
+    lines.push_back({t.Name, t.Row, term, PtyAnswers(t)});
+  }
+  lines.push_back({"no answer at all", "unknown", "xterm-256color", {}});
+  std::fprintf(stderr, "the main screen on each terminal's answers...\n");
+  const Settle settle;
+  std::printf("\nThe main screen on each terminal tried, answering as it did (bytes; TERM its own where terminfo\n"
+              "here has it)\n\n| %-22s | %-12s | %-21s | %10s | %11s |\n|%s|%s|%s|%s:|%s:|\n",
+              "terminal", "row", "TERM", "about page", "main screen", std::string(24, '-').c_str(),
+              std::string(14, '-').c_str(), std::string(23, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(12, '-').c_str());
+  for (const Line& line : lines) {
+    const FreshDirectory dir("joinkit-bench");
+    PtyOptions o;
+    o.WorkingDirectory = dir.Path();
+    o.Term = line.Term;
+    o.Environment = {{"XDG_STATE_HOME", dir.Path()}};
+    o.Answers = line.Answers;
+    PtySession pty(o);
+    double about = -1, main = -1;
+    if (pty.Start(ThroughShell({options.Joinkit}))) {
+      about = static_cast<double>(pty.WaitForFirstFrame(settle).Bytes.size());
+      main = static_cast<double>(pty.Type("Enter", settle).Bytes.size());
+    }
+    pty.Finish(0);
+    std::printf("| %-22s | %-12s | %-21s | %s | %s |\n", line.Name.c_str(), line.Row.c_str(), line.Term.c_str(),
+                Cell(about, 10).c_str(), Cell(main, 11).c_str());
+  }
+}
+
 int main(int argc, char** argv) {
   Options options;
   try {
@@ -913,6 +955,7 @@ int main(int argc, char** argv) {
   results.Suites = Suites(options);
   RunAll(options, *caps, writer, results);
   const ByteFigures bytes = PrintByteTable(results, options.Runs);
+  PrintTerminalTable(options);
   PrintTimes(results);
   PrintGoals(results, bytes);
   PrintNotes(results, writer);
