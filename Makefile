@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Quick start: `make run` builds and starts Joinkit; `make test` builds and runs every test.
 BUILD ?= build
 ASAN_BUILD ?= build-asan

@@ -50,6 +50,12 @@ constexpr const char* kUsage =
     "Exit status: 0 when the application was written, 2 for a bad command line,\n"
     "255 after Ctrl-C, otherwise the run-time error number (see joinkit(1)).\n";
 
+// After the version and the copyright, as GNU programs print them.
+constexpr const char* kLicence =
+    "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 struct CommandLine {
   std::string OutputPath = ApplicationFileName;
   bool OutputGiven = false;
@@ -162,10 +168,11 @@ int main(int argc, char** argv) {
   }
   if (line.Help) {
     std::fputs(kUsage, stdout);
+    std::printf("\nReport bugs to: <%s>\nJoinkit home page: <%s>\n", JoinkitBugReports, JoinkitHomepage);
     return Finish();
   }
   if (line.Version) {
-    std::printf("joinkit %s\nFills in an application to join the Tavix network.\n", JoinkitVersion);
+    std::printf("joinkit %s\n%s.\n%s", JoinkitVersion, JoinkitCopyright, kLicence);
     return Finish();
   }
   if (line.TerminalReport) {

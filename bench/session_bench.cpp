@@ -23,9 +23,8 @@
 
 #include "frame_check.h"
 #include "limit_writer.h"
-#include "support/fresh_directory.h"
 #include "support/observed_terminals.h"
-#include "support/pty_session.h"
+#include "support/pty_program.h"
 #include "support/terminal_emulator.h"
 #include "terminal/terminal_caps.h"
 
@@ -305,9 +304,8 @@ bool OnPath(const std::string& tool) {
 }
 
 // An xterm's answers to the queries a program may send at start.
-PtyOptions XtermOptions(const std::string& dir, const Program& program) {
+PtyOptions XtermOptions(const Program& program) {
   PtyOptions o;
-  o.WorkingDirectory = dir;
   o.Environment = program.Environment;
   o.Answers = {{"\x1b[>q", "\x1bP>|XTerm(390)\x1b\\"},
                {"\x1b[>c", "\x1b[>41;390;0c"},
@@ -505,8 +503,8 @@ void Record(Run& run, const Step& step, const StepOutput& out) {
 }
 
 Run RunSession(const Program& program, const Settle& settle, const Limits& limits) {
-  const FreshDirectory dir("joinkit-bench");
-  PtySession pty(XtermOptions(dir.Path(), program));
+  PtyProgram session(XtermOptions(program), "joinkit-bench");
+  PtySession& pty = session.Pty();
   Run run;
   if (!pty.Start(program.Argv)) {
     run.Note = "could not start";
@@ -560,8 +558,8 @@ double IdlePercent(PtySession& pty, double seconds, double& bytes) {
 // Leaves the program waiting at a prompt, then hangs the terminal up and
 // times how long the program takes to notice.
 Idle RunIdle(const Program& program, const Settle& settle, double seconds) {
-  const FreshDirectory dir("joinkit-bench");
-  PtySession pty(XtermOptions(dir.Path(), program));
+  PtyProgram session(XtermOptions(program), "joinkit-bench");
+  PtySession& pty = session.Pty();
   Idle idle;
   if (!pty.Start(program.Argv)) return idle;
   for (const Step& step : program.Steps) {

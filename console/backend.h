@@ -9,6 +9,10 @@
 #include "console.h"
 #include "keys.h"
 
+// How a wait of the backend ended: Break when Ctrl-Break came meanwhile,
+// which the console acts on at its next read or write, as the PC does.
+enum class WaitEnd { Done, Break };
+
 class ConsoleBackend {
  public:
   virtual ~ConsoleBackend() = default;
@@ -17,15 +21,17 @@ class ConsoleBackend {
   virtual void Show(const ConsoleRecord& console) = 0;
   // Blocks without spinning until a key arrives.
   virtual KeyEvent ReadKey() = 0;
+  // A key is waiting; Ctrl-Break counts as one.
   virtual bool KeyWaiting() = 0;
-  virtual void Pause(int ms) = 0;
+  virtual WaitEnd Pause(int ms) = 0;
   virtual void Bell() = 0;
   // Blocks without spinning until fd (a file the program writes, such as a
   // FIFO whose reader is slow) can take more bytes. A terminal backend keeps
   // serving the keyboard meanwhile, so Ctrl-Break and a hangup still stop
   // the program.
-  virtual void WaitWritable(int fd) {
+  virtual WaitEnd WaitWritable(int fd) {
     pollfd out{fd, POLLOUT, 0};
     poll(&out, 1, -1);
+    return WaitEnd::Done;
   }
 };

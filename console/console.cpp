@@ -149,14 +149,14 @@ bool ConsoleKeyWaiting() {
 void ConsolePause(int ms) {
   CheckBreak();
   ConsoleFlush();
-  Console.Backend->Pause(ms);
+  if (Console.Backend->Pause(ms) == WaitEnd::Break) Console.BreakPending = true;
   CheckBreak();
 }
 
 void ConsoleWaitWritable(int fd) {
   CheckBreak();
   ConsoleFlush();
-  if (Console.Backend) Console.Backend->WaitWritable(fd);
+  if (Console.Backend && Console.Backend->WaitWritable(fd) == WaitEnd::Break) Console.BreakPending = true;
   CheckBreak();
 }
 
@@ -165,5 +165,3 @@ void ConsoleSetCursorType(uint8_t start, uint8_t end) { Console.Cursor = {start,
 void ConsoleFlush() {
   if (Console.Backend) Console.Backend->Show(Console);
 }
-
-void ConsoleRequestBreak() { Console.BreakPending = true; }

@@ -90,5 +90,3 @@ void ConsoleFlush();
 // Waits until fd can be written again (after EAGAIN); Ctrl-Break typed
 // meanwhile stops the program as at a key read.
 void ConsoleWaitWritable(int fd);
-// Called by a backend when Ctrl-Break is typed outside a key read.
-void ConsoleRequestBreak();

@@ -26,8 +26,9 @@ KeyEvent HeadlessConsole::ReadKey() {
 
 bool HeadlessConsole::KeyWaiting() { return next_ < keys_.size(); }
 
-void HeadlessConsole::Pause(int ms) {
+WaitEnd HeadlessConsole::Pause(int ms) {
   pauses_.push_back({nowMs_, ms, next_});
   if (OnPause) OnPause(pauses_.back());
   nowMs_ += ms;
+  return WaitEnd::Done;
 }

@@ -51,7 +51,7 @@ class HeadlessConsole : public ConsoleBackend {
   void Show(const ConsoleRecord& console) override;
   KeyEvent ReadKey() override;
   bool KeyWaiting() override;
-  void Pause(int ms) override;
+  WaitEnd Pause(int ms) override;
   void Bell() override { ++bells_; }
 
  private:

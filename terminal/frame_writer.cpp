@@ -2,6 +2,7 @@
 // chooses among them by length.
 #include "terminal/frame_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,8 +26,6 @@ constexpr int kClearWorthTrying = 4 * ScreenColumns;
 constexpr int kShortestShift = 3;
 constexpr int kLongestShift = 8;
 
-constexpr int kShapeNormal = 0;
-constexpr int kShapeInsert = 1;
 // Synchronized output: the terminal holds the screen from begin to end.
 constexpr const char* kSyncBegin = "\x1b[?2026h";
 constexpr const char* kSyncEnd = "\x1b[?2026l";
@@ -189,7 +188,7 @@ FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOp
 
 bool FrameWriter::SetOptions(const WriterOptions& options) {
   const bool wasClear = clearFirst_;
-  const int wasShape = cursorShape_;
+  const std::optional<Shape> wasShape = cursorShape_;
   if (options.Unicode != unicode_) {
     unicode_ = options.Unicode;
     for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
@@ -215,7 +214,7 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
   repeatAny_ = repeat_ != WriterOptions::Repeats::None && prices_.RepeatsAnyGlyph();
   CursorLook look = CursorLookFor(caps_, options.Decscusr);
   // The shape the terminal shows was set through the old way, if at all.
-  if (look.ShapeCap != cursorLook_.ShapeCap) cursorShape_ = -1;
+  if (look.ShapeCap != cursorLook_.ShapeCap) cursorShape_.reset();
   cursorLook_ = std::move(look);
   synchronized_ = options.Synchronized;
   repeatWraps_ = options.RepeatWraps;
@@ -226,10 +225,10 @@ void FrameWriter::Invalidate() {
   clearFirst_ = true;
   repeated_ = repeatedOther_ = repeatedAcross_ = false;
   penKnown_ = false;
-  lineSet_ = -1;
+  lineSet_.reset();
   at_ = {};
-  cursorVisible_ = -1;
-  cursorShape_ = -1;
+  cursorVisible_.reset();
+  cursorShape_.reset();
   shown_.fill(Look{});
 }
 
@@ -267,9 +266,9 @@ void FrameWriter::Restore(const Saved& from) {
 std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
   changes_ = 0;
-  if (cursor.Hidden && cursorVisible_ != 0) {
+  if (cursor.Hidden && cursorVisible_ != false) {
     out += prices_.Civis;
-    cursorVisible_ = 0;
+    cursorVisible_ = false;
   }
   if (clearFirst_) {
     clearFirst_ = false;
@@ -314,7 +313,7 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
     out += prices_.Sgr0;
     pen_ = Pen{};
     penKnown_ = true;
-    if (!unicode_) lineSet_ = -1;
+    if (!unicode_) lineSet_.reset();
   }
   // Where clearing paints the pen's background, the commonest one of the
   // frame leaves the fewest cells to draw.
@@ -342,13 +341,13 @@ std::string FrameWriter::Body(const ScreenCell* cells, const CursorView& cursor)
   const bool shifts = (caps_.Has(Cap::dch) || caps_.Has(Cap::dch1)) && (caps_.Has(Cap::ich) || caps_.Has(Cap::ich1));
   int index = 0;
   while (index < ScreenCellCount) {
-    const int rowEnd = (index / ScreenColumns + 1) * ScreenColumns;
+    const int rowEnd = CellIndex(RowOf(index) + 1, 1);
     int first = index;
     while (first < rowEnd && Same(LookOf(cells[first]), shown_[first])) ++first;
     if (first == rowEnd) {
       index = rowEnd;
-    } else if (shifts && index % ScreenColumns == 0) {
-      index = DrawRowShifting(out, cells, index / ScreenColumns + 1, cursor);
+    } else if (shifts && ColumnOf(index) == 1) {
+      index = DrawRowShifting(out, cells, RowOf(index), cursor);
     } else {
       index = DrawRow(out, cells, index);
     }
@@ -358,17 +357,8 @@ std::string FrameWriter::Body(const ScreenCell* cells, const CursorView& cursor)
 }
 
 int FrameWriter::DrawRow(std::string& out, const ScreenCell* cells, int index) {
-  const int row = index / ScreenColumns + 1;
-  const int rowEnd = row * ScreenColumns;
-  while (index < rowEnd) {
-    if (Same(LookOf(cells[index]), shown_[index])) {
-      ++index;
-      continue;
-    }
-    int next = 0;
-    DrawRun(out, cells, row, index - (row - 1) * ScreenColumns + 1, next);
-    index = next;
-  }
+  const int rowEnd = CellIndex(RowOf(index) + 1, 1);
+  while (index < rowEnd) index = Same(LookOf(cells[index]), shown_[index]) ? index + 1 : DrawRun(out, cells, index);
   return index;
 }
 
@@ -376,7 +366,7 @@ int FrameWriter::DrawRow(std::string& out, const ScreenCell* cells, int index) {
 // deletion moves it left; a scrolled view moves all of it. The part that
 // moved, From to To, is the same text shifted By cells.
 FrameWriter::Shift FrameWriter::FindShift(const ScreenCell* cells, int row) const {
-  const int base = (row - 1) * ScreenColumns - 1;  // + column = index
+  const int base = CellIndex(row, 1) - 1;  // + column = index
   int from = 0, to = 0;
   for (int column = 1; column <= ScreenColumns; ++column) {
     if (Same(LookOf(cells[base + column]), shown_[base + column])) continue;
@@ -401,31 +391,27 @@ FrameWriter::Shift FrameWriter::FindShift(const ScreenCell* cells, int row) cons
   return best;
 }
 
-void FrameWriter::DeleteCells(std::string& out, int row, int column, int n) {
+// The cells from the column on move by `by`: right over blanks inserted
+// there if by > 0, left over deleted ones if by < 0.
+void FrameWriter::ShiftCells(std::string& out, int row, int column, int by) {
   out += Move(at_, {row, column}, false);
   at_ = {row, column};
+  const int n = std::min(by < 0 ? -by : by, ScreenColumns - column + 1);
   Cheapest bytes;
-  bytes.OfferTimes(prices_.Dch1, n);
-  bytes.Offer(prices_.Dch(n));
+  bytes.OfferTimes(by > 0 ? prices_.Ich1 : prices_.Dch1, n);
+  bytes.Offer(by > 0 ? prices_.Ich(n) : prices_.Dch(n));
   out += bytes.Take();
-  const int base = (row - 1) * ScreenColumns - 1;
-  // What comes in at the margin is blank on an 80-column terminal, the
-  // rest of a wider one's row otherwise.
-  const Look in = terminalColumns_ == ScreenColumns ? InsertedBlank() : Look{};
-  for (int c = column; c <= ScreenColumns; ++c) shown_[base + c] = c + n <= ScreenColumns ? shown_[base + c + n] : in;
-  ++changes_;
-}
-
-void FrameWriter::InsertCells(std::string& out, int row, int column, int n) {
-  out += Move(at_, {row, column}, false);
-  at_ = {row, column};
-  Cheapest bytes;
-  bytes.OfferTimes(prices_.Ich1, n);
-  bytes.Offer(prices_.Ich(n));
-  out += bytes.Take();
-  const int base = (row - 1) * ScreenColumns - 1;
-  const Look in = InsertedBlank();
-  for (int c = ScreenColumns; c >= column; --c) shown_[base + c] = c - n >= column ? shown_[base + c - n] : in;
+  Look* from = &shown_[CellIndex(row, column)];
+  Look* end = &shown_[CellIndex(row, ScreenColumns)] + 1;
+  if (by > 0) {
+    std::copy_backward(from, end - n, end);
+    std::fill_n(from, n, InsertedBlank());
+  } else {
+    std::copy(from + n, end, from);
+    // What comes in at the margin is blank on an 80-column terminal, the
+    // rest of a wider one's row otherwise.
+    std::fill(end - n, end, terminalColumns_ == ScreenColumns ? InsertedBlank() : Look{});
+  }
   ++changes_;
 }
 
@@ -441,14 +427,14 @@ FrameWriter::Look FrameWriter::InsertedBlank() const {
 // by the insertion. One of the two alone is cheaper where the rest of the
 // row can be drawn again for less.
 int FrameWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int row, const CursorView& cursor) {
-  const int rowStart = (row - 1) * ScreenColumns;
+  const int rowStart = CellIndex(row, 1);
   const Shift shift = FindShift(cells, row);
   if (shift.By == 0) return DrawRow(out, cells, rowStart);
 
   // Where the cursor goes next counts as well.
   Position then;
   for (int i = rowStart + ScreenColumns; i < ScreenCellCount && then.Row == 0; ++i)
-    if (!Same(LookOf(cells[i]), shown_[i])) then = {i / ScreenColumns + 1, i % ScreenColumns + 1};
+    if (!Same(LookOf(cells[i]), shown_[i])) then = {RowOf(i), ColumnOf(i)};
   if (then.Row == 0 && !cursor.Hidden) then = {cursor.Row, cursor.Column};
   auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(at_, then, false).size() : 0); };
 
@@ -467,11 +453,11 @@ int FrameWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int 
     Restore(*before);
     std::string bytes;
     if (shift.By < 0) {
-      DeleteCells(bytes, row, shift.From, n);
-      if (way == 0) InsertCells(bytes, row, shift.To - n + 1, n);
+      ShiftCells(bytes, row, shift.From, -n);
+      if (way == 0) ShiftCells(bytes, row, shift.To - n + 1, n);
     } else {
-      if (way == 0) DeleteCells(bytes, row, shift.To - n + 1, n);
-      InsertCells(bytes, row, shift.From, n);
+      if (way == 0) ShiftCells(bytes, row, shift.To - n + 1, -n);
+      ShiftCells(bytes, row, shift.From, n);
     }
     const int next = DrawRow(bytes, cells, rowStart);
     if (cost(bytes) < bestCost) {
@@ -513,16 +499,16 @@ std::string FrameWriter::PenChange(const Pen& from, bool known, const Pen& to) c
 void FrameWriter::SetPen(std::string& out, const Pen& to) {
   const std::string change = PenChange(to);
   // sgr0 may leave the line-drawing set as well (it does on xterm).
-  if (!unicode_ && !prices_.Sgr0.empty() && change.find(prices_.Sgr0) != std::string::npos) lineSet_ = -1;
+  if (!unicode_ && !prices_.Sgr0.empty() && change.find(prices_.Sgr0) != std::string::npos) lineSet_.reset();
   out += change;
   pen_ = to;
   penKnown_ = true;
 }
 
 void FrameWriter::SetLineSet(std::string& out, bool on) {
-  if (unicode_ || lineSet_ == (on ? 1 : 0)) return;
+  if (unicode_ || lineSet_ == on) return;
   out += on ? prices_.Smacs : prices_.Rmacs;
-  lineSet_ = on ? 1 : 0;
+  lineSet_ = on;
 }
 
 // The pen for a blank: only the background (and an underline) shows, so
@@ -553,7 +539,7 @@ size_t FrameWriter::RewritePrice(int row, int from, int to, size_t within) const
     const Look& look = shown_[CellIndex(row, column)];
     if (look.Shows == 0 || !Same(look, Look{look.Shows, look.Code, pen_})) return kNoWay;
     const TerminalGlyph& glyph = glyphs_[look.Code];
-    if (!unicode_ && lineSet_ != (glyph.LineSet ? 1 : 0)) return kNoWay;
+    if (!unicode_ && lineSet_ != glyph.LineSet) return kNoWay;
     price += glyph.Bytes.size();
     if (price > within) return kNoWay;
   }
@@ -695,7 +681,7 @@ std::string FrameWriter::RunBytes(const TerminalGlyph& glyph, int length) const 
 
 int FrameWriter::NextChanged(const ScreenCell* cells, int row, int after) const {
   for (int column = after + 1; column <= ScreenColumns; ++column) {
-    const int index = (row - 1) * ScreenColumns + (column - 1);
+    const int index = CellIndex(row, column);
     if (!Same(LookOf(cells[index]), shown_[index])) return column;
   }
   return 0;
@@ -715,115 +701,136 @@ void FrameWriter::AfterWrite(int row, int next) {
   }
 }
 
-void FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int row, int column, int& next) {
-  const int index = (row - 1) * ScreenColumns + (column - 1);
-  const Look look = LookOf(cells[index]);
-  // An 80-column terminal without the xenl delay scrolls when its last cell
-  // is written; that one cell stays as it is.
-  const bool lastCell = row == ScreenRows && column == ScreenColumns;
-  if (lastCell && terminalColumns_ <= ScreenColumns && caps_.AutoMargins && !caps_.NewlineGlitch) {
-    next = index + 1;
-    return;
-  }
-  int length = 1;
-  while (column + length <= ScreenColumns && Same(LookOf(cells[index + length]), look)) ++length;
-  while (length > 1 && Same(shown_[index + length - 1], look)) --length;
-  const Position start{row, column};
-  ++changes_;
-  const TerminalGlyph& glyph = glyphs_[look.Code];
-  const bool blank = IsBlank(look.Shows);
-  Pen ink = blank ? BlankPen(look.Ink) : look.Ink;
+// The cells from index on that look alike and still differ from what the
+// terminal shows, within the row.
+FrameWriter::Run FrameWriter::RunAt(const ScreenCell* cells, int index) const {
+  Run run{index, RowOf(index), ColumnOf(index), 1, LookOf(cells[index])};
+  while (run.Column + run.Length <= ScreenColumns && Same(LookOf(cells[index + run.Length]), run.Wanted)) ++run.Length;
+  while (run.Length > 1 && Same(shown_[index + run.Length - 1], run.Wanted)) --run.Length;
+  return run;
+}
+
+// An 80-column terminal without the xenl delay scrolls when its last cell
+// is written; that one cell stays as it is.
+bool FrameWriter::Unwritable(const Run& run) const {
+  return run.Row == ScreenRows && run.Column == ScreenColumns && terminalColumns_ <= ScreenColumns &&
+         caps_.AutoMargins && !caps_.NewlineGlitch;
+}
+
+Pen FrameWriter::RunPen(const ScreenCell* cells, const Run& run) const {
+  const Look& look = run.Wanted;
+  if (!IsBlank(look.Shows)) return look.Ink;
+  const Pen ink = BlankPen(look.Ink);
   // A blank right before text on the same background takes the text's pen
   // at once: one colour change instead of two.
-  if (blank && !look.Ink.Reverse && column + length <= ScreenColumns) {
-    const Look after = LookOf(cells[index + length]);
-    if (!IsBlank(after.Shows) && !after.Ink.Reverse && !after.Ink.Underline && after.Ink.Bg == look.Ink.Bg &&
-        PenChange(after.Ink).size() < PenChange(ink).size() + PenChange(ink, true, after.Ink).size())
-      ink = after.Ink;
-  }
+  if (look.Ink.Reverse || run.Column + run.Length > ScreenColumns) return ink;
+  const Look after = LookOf(cells[run.Index + run.Length]);
+  if (!IsBlank(after.Shows) && !after.Ink.Reverse && !after.Ink.Underline && after.Ink.Bg == look.Ink.Bg &&
+      PenChange(after.Ink).size() < PenChange(ink).size() + PenChange(ink, true, after.Ink).size())
+    return after.Ink;
+  return ink;
+}
 
-  if (blank && CanErase(look.Ink)) {
-    // Erasing leaves the cursor where it was, writing moves it past the
-    // run; which is cheaper depends on where the next change is.
-    bool toEnd = caps_.Has(Cap::el);
-    for (int c = column; c <= ScreenColumns && toEnd; ++c)
-      toEnd = Same(LookOf(cells[index + (c - column)]), look);
-    const int after = NextChanged(cells, row, column + length - 1);
-    const Pen erasePen{-1, look.Ink.Bg};
-    Pen erasing = pen_;
-    erasing.Bg = look.Ink.Bg;
-    if (!penKnown_ || erasing.Reverse) erasing = erasePen;
-    const std::string& erase = toEnd ? prices_.El : prices_.Ech(length);
-    if (!erase.empty()) {
-      std::string eraseBytes = Move(at_, start, false) + PenChange(erasing) + erase;
-      std::string writeBytes = Move(at_, start) + PenChange(ink) + RunBytes(glyph, length);
-      if (after != 0 && !toEnd) {
-        eraseBytes += Move(start, {row, after});
-        Position end{row, column + length};
-        writeBytes += Move(end, {row, after});
-      }
-      if (eraseBytes.size() < writeBytes.size()) {
-        out += Move(at_, start, false);
-        at_ = start;
-        SetPen(out, erasing);
-        out += erase;
-        const int last = toEnd ? ScreenColumns : column + length - 1;
-        for (int c = column; c <= last; ++c)
-          shown_[(row - 1) * ScreenColumns + (c - 1)] = Look{U' ', ' ', erasePen};
-        next = index + (last - column) + 1;
-        return;
-      }
-    }
+// Erasing leaves the cursor where it was, writing moves it past the run;
+// which is cheaper depends on where the next change is. The answer is the
+// index after the erased cells, or 0 where writing is cheaper.
+int FrameWriter::EraseRun(std::string& out, const ScreenCell* cells, const Run& run, const Pen& ink) {
+  const Look& look = run.Wanted;
+  bool toEnd = !prices_.El.empty();
+  for (int c = run.Column; c <= ScreenColumns && toEnd; ++c)
+    toEnd = Same(LookOf(cells[run.Index + (c - run.Column)]), look);
+  const std::string& erase = toEnd ? prices_.El : prices_.Ech(run.Length);
+  if (erase.empty()) return 0;
+  const Pen erasePen{-1, look.Ink.Bg};
+  Pen erasing = pen_;
+  erasing.Bg = look.Ink.Bg;
+  if (!penKnown_ || erasing.Reverse) erasing = erasePen;
+  const Position start{run.Row, run.Column};
+  size_t eraseCost = Move(at_, start, false).size() + PenChange(erasing).size() + erase.size();
+  size_t writeCost = Move(at_, start).size() + PenChange(ink).size() + RunBytes(glyphs_[look.Code], run.Length).size();
+  const int after = NextChanged(cells, run.Row, run.Column + run.Length - 1);
+  if (after != 0 && !toEnd) {
+    eraseCost += Move(start, {run.Row, after}).size();
+    writeCost += Move({run.Row, run.Column + run.Length}, {run.Row, after}).size();
   }
-  // A run to the end of the row may go on into the next ones in the same
-  // repeat where the terminal wraps it as it wraps printing.
-  if (column + length - 1 == ScreenColumns && repeatWraps_ && caps_.AutoMargins && caps_.NewlineGlitch &&
-      terminalColumns_ == ScreenColumns && Repeatable(glyph)) {
-    int end = index + length;
-    while (end < ScreenCellCount && Same(LookOf(cells[end]), look)) ++end;
-    while (end > index + length && Same(shown_[end - 1], look)) --end;
-    length = end - index;
+  if (eraseCost >= writeCost) return 0;
+  out += Move(at_, start, false);
+  at_ = start;
+  SetPen(out, erasing);
+  out += erase;
+  const int last = toEnd ? ScreenColumns : run.Column + run.Length - 1;
+  std::fill_n(&shown_[run.Index], last - run.Column + 1, Look{U' ', ' ', erasePen});
+  return run.Index + (last - run.Column) + 1;
+}
+
+// A run to the end of the row may go on into the next ones in the same
+// repeat where the terminal wraps it as it wraps printing.
+void FrameWriter::WrapRun(const ScreenCell* cells, Run& run) const {
+  if (run.Column + run.Length - 1 != ScreenColumns || !repeatWraps_ || !caps_.AutoMargins || !caps_.NewlineGlitch ||
+      terminalColumns_ != ScreenColumns || !Repeatable(glyphs_[run.Wanted.Code]))
+    return;
+  int end = run.Index + run.Length;
+  while (end < ScreenCellCount && Same(LookOf(cells[end]), run.Wanted)) ++end;
+  while (end > run.Index + run.Length && Same(shown_[end - 1], run.Wanted)) --end;
+  run.Length = end - run.Index;
+}
+
+// Blanks just before the run that show the run's background are written
+// over with its pen where that is cheaper than moving past them.
+int FrameWriter::LeadingBlanks(const Run& run, const Pen& ink) const {
+  if (!unicode_ || ink.Reverse || ink.Underline || at_.Row != run.Row || at_.Pending || at_.Column >= run.Column) return 0;
+  for (int c = at_.Column; c < run.Column; ++c) {
+    const Look& shown = shown_[CellIndex(run.Row, c)];
+    if (!IsBlank(shown.Shows) || shown.Ink.Reverse || shown.Ink.Bg != ink.Bg) return 0;
   }
-  // Blanks just before the run that show the run's background are written
-  // over with its pen where that is cheaper than moving past them.
-  int lead = 0;
-  if (unicode_ && !ink.Reverse && !ink.Underline && at_.Row == row && !at_.Pending && at_.Column < column) {
-    lead = column - at_.Column;
-    for (int c = at_.Column; c < column && lead > 0; ++c) {
-      const Look& shown = shown_[(row - 1) * ScreenColumns + (c - 1)];
-      if (!IsBlank(shown.Shows) || shown.Ink.Reverse || shown.Ink.Bg != ink.Bg) lead = 0;
-    }
-    if (lead > 0 && static_cast<size_t>(lead) >= Move(at_, start).size()) lead = 0;
-  }
-  if (lead > 0) {
+  const int lead = run.Column - at_.Column;
+  return static_cast<size_t>(lead) < Move(at_, {run.Row, run.Column}).size() ? lead : 0;
+}
+
+// The run's glyph written over it; the answer is the index after it.
+int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& ink) {
+  const TerminalGlyph& glyph = glyphs_[run.Wanted.Code];
+  if (const int lead = LeadingBlanks(run, ink)) {
     SetPen(out, ink);
-    out += std::string(static_cast<size_t>(lead), ' ');
-    for (int c = column - lead; c < column; ++c) shown_[(row - 1) * ScreenColumns + (c - 1)] = Look{U' ', ' ', ink};
+    out.append(static_cast<size_t>(lead), ' ');
+    std::fill_n(&shown_[run.Index - lead], lead, Look{U' ', ' ', ink});
   } else {
-    out += Move(at_, start);
+    out += Move(at_, {run.Row, run.Column});
     SetPen(out, ink);
   }
   SetLineSet(out, glyph.LineSet);
   // A repeat that stops just before the last column leaves libvterm (and
   // the terminals built on it) waiting to wrap one cell early; the run's
   // last glyph is spelled out instead.
-  const bool early = (index + length) % ScreenColumns == ScreenColumns - 1 && length > 2;
+  const int next = run.Index + run.Length;
+  const bool early = ColumnOf(next) == ScreenColumns && run.Length > 2;
   // A rep that does not begin with its glyph would act at the margin where
   // the cursor waits to wrap: the first glyph goes out alone and takes the
   // cursor to the next row.
   const int first = at_.Pending && !repeatAny_ ? 1 : 0;
-  const int rest = length - first;
-  const std::string run = (first ? glyph.Bytes : std::string()) +
-                          (early ? RunBytes(glyph, rest - 1) + glyph.Bytes : RunBytes(glyph, rest));
-  if (run.size() < glyph.Bytes.size() * static_cast<size_t>(length)) {
+  const int rest = run.Length - first;
+  const std::string bytes = (first ? glyph.Bytes : std::string()) +
+                            (early ? RunBytes(glyph, rest - 1) + glyph.Bytes : RunBytes(glyph, rest));
+  if (bytes.size() < glyph.Bytes.size() * static_cast<size_t>(run.Length)) {
     repeated_ = true;
     if (glyph.Bytes.size() > 1) repeatedOther_ = true;
-    if (length > ScreenColumns - column + 1) repeatedAcross_ = true;
+    if (run.Length > ScreenColumns - run.Column + 1) repeatedAcross_ = true;
   }
-  out += run;
-  for (int i = 0; i < length; ++i) shown_[index + i] = Look{look.Shows, look.Code, ink};
-  next = index + length;
-  AfterWrite((next - 1) / ScreenColumns + 1, (next - 1) % ScreenColumns + 2);
+  out += bytes;
+  std::fill_n(&shown_[run.Index], run.Length, Look{run.Wanted.Shows, run.Wanted.Code, ink});
+  AfterWrite(RowOf(next - 1), ColumnOf(next - 1) + 1);
+  return next;
+}
+
+int FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int index) {
+  Run run = RunAt(cells, index);
+  if (Unwritable(run)) return index + 1;
+  ++changes_;
+  const Pen ink = RunPen(cells, run);
+  if (IsBlank(run.Wanted.Shows) && CanErase(run.Wanted.Ink))
+    if (const int next = EraseRun(out, cells, run, ink)) return next;
+  WrapRun(cells, run);
+  return WriteRun(out, run, ink);
 }
 
 bool FrameWriter::Repeatable(const TerminalGlyph& glyph) const {
@@ -838,14 +845,15 @@ void FrameWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
   const Position target{cursor.Row, cursor.Column};
   out += Move(at_, target, false);
   at_ = target;
-  if (cursorVisible_ != 1) {
+  if (cursorVisible_ != true) {
     out += cursorLook_.Show;
-    cursorVisible_ = 1;
+    cursorVisible_ = true;
     // cnorm may reset the shape too (xterm stops the blinking).
-    cursorShape_ = cursorLook_.ShapeCap.empty() ? kShapeNormal : -1;
+    cursorShape_.reset();
+    if (cursorLook_.ShapeCap.empty()) cursorShape_ = Shape::Normal;
   }
-  const int shape = cursor.Insert ? kShapeInsert : kShapeNormal;
+  const Shape shape = cursor.Insert ? Shape::Insert : Shape::Normal;
   if (shape == cursorShape_) return;
-  out += cursorLook_.Shape(caps_, shape == kShapeInsert);
+  out += cursorLook_.Shape(caps_, shape == Shape::Insert);
   cursorShape_ = shape;
 }

@@ -2,10 +2,23 @@
 // what the terminal shows, its pen and its cursor across frames, and sends
 // only the changes by the cheapest moves, erases and repeats the terminal
 // offers.
+//
+// Its words:
+//   pen     the attributes the terminal writes and erases with (colours,
+//           bold, blink, reverse), as SGR sets them;
+//   look    what a cell looks like: the glyph it shows and its pen; two
+//           blanks look the same whenever their backgrounds do;
+//   shows   what the terminal displays, as Unicode: what the writer knows
+//           the terminal has on each cell (0 where it does not know);
+//   run     cells next to each other in a row that should get the same
+//           look and do not have it yet, drawn or erased in one go;
+//   price   the length of a way of doing something, known before its bytes
+//           are built (see frame_prices.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -108,6 +121,7 @@ class FrameWriter {
     // the next glyph lands at the start of the next row.
     bool Pending = false;
   };
+  enum class Shape { Normal, Insert };
 
   Look LookOf(ScreenCell cell) const {
     const char32_t shows = glyphs_[cell.Ch].Shows;
@@ -128,8 +142,23 @@ class FrameWriter {
   std::string Rewrite(int row, int from, int to) const;
   std::string RunBytes(const TerminalGlyph& glyph, int length) const;
   int NextChanged(const ScreenCell* cells, int row, int after) const;
-  // next: the index of the cell after the run.
-  void DrawRun(std::string& out, const ScreenCell* cells, int row, int column, int& next);
+
+  struct Run {
+    int Index = 0;  // of its first cell
+    int Row = 0, Column = 0;
+    int Length = 0;
+    Look Wanted;
+  };
+  // Each step of drawing a run; the answers that are ints are the index of
+  // the cell after what was drawn.
+  int DrawRun(std::string& out, const ScreenCell* cells, int index);
+  Run RunAt(const ScreenCell* cells, int index) const;
+  bool Unwritable(const Run& run) const;
+  Pen RunPen(const ScreenCell* cells, const Run& run) const;
+  int EraseRun(std::string& out, const ScreenCell* cells, const Run& run, const Pen& ink);
+  void WrapRun(const ScreenCell* cells, Run& run) const;
+  int LeadingBlanks(const Run& run, const Pen& ink) const;
+  int WriteRun(std::string& out, const Run& run, const Pen& ink);
   void AfterWrite(int row, int next);
   void UpdateCursor(std::string& out, const CursorView& cursor);
   bool Repeatable(const TerminalGlyph& glyph) const;
@@ -140,9 +169,11 @@ class FrameWriter {
     std::array<Look, ScreenCellCount> Shown;
     bool PenKnown;
     Pen Ink;
-    int LineSet;
+    std::optional<bool> LineSet;
     Position At;
-    int CursorVisible, CursorShape, Changes;
+    std::optional<bool> CursorVisible;
+    std::optional<Shape> CursorShape;
+    int Changes;
   };
   void Save(Saved& into) const;
   void Restore(const Saved& from);
@@ -159,10 +190,12 @@ class FrameWriter {
   };
   Shift FindShift(const ScreenCell* cells, int row) const;
   Look InsertedBlank() const;
-  void DeleteCells(std::string& out, int row, int column, int n);
-  void InsertCells(std::string& out, int row, int column, int n);
+  void ShiftCells(std::string& out, int row, int column, int by);
 
+  // Cells by index, rows and columns from 1.
   static constexpr int CellIndex(int row, int column) { return (row - 1) * ScreenColumns + (column - 1); }
+  static constexpr int RowOf(int index) { return index / ScreenColumns + 1; }
+  static constexpr int ColumnOf(int index) { return index % ScreenColumns + 1; }
 
   const TerminalCaps& caps_;
   FramePrices prices_;
@@ -184,8 +217,9 @@ class FrameWriter {
   bool clearFirst_ = true;
   bool penKnown_ = false;
   Pen pen_;
-  int lineSet_ = -1;  // -1 unknown
+  // Nothing while unknown.
+  std::optional<bool> lineSet_;
   Position at_;
-  int cursorVisible_ = -1;  // -1 unknown
-  int cursorShape_ = -1;    // -1 unknown, 0 normal, 1 insert
+  std::optional<bool> cursorVisible_;
+  std::optional<Shape> cursorShape_;
 };

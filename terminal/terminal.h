@@ -36,9 +36,9 @@ class TerminalConsole : public ConsoleBackend {
   void Show(const ConsoleRecord& console) override;
   KeyEvent ReadKey() override;
   bool KeyWaiting() override;
-  void Pause(int ms) override;
+  WaitEnd Pause(int ms) override;
   void Bell() override;
-  void WaitWritable(int fd) override;
+  WaitEnd WaitWritable(int fd) override;
 
  private:
   void SetUp(const TerminalSetup& setup, const termios& saved);

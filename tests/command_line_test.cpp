@@ -19,20 +19,34 @@ struct CommandCase {
   int Status;
   std::string Out;  // the start of standard output
   std::string Err;  // all of standard error
+  std::string OutEnd = {};  // the end of standard output
 };
 
 std::string Version() { return std::string("joinkit ") + JoinkitVersion + "\n"; }
 
+// All of --version: the version, the copyright, the licence and the warranty.
+std::string VersionText() {
+  return Version() + JoinkitCopyright + ".\n" +
+         "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+// The end of --help: where to report bugs.
+std::string HelpEnd() {
+  return std::string("\nReport bugs to: <") + JoinkitBugReports + ">\nJoinkit home page: <" + JoinkitHomepage + ">\n";
+}
+
 TEST(CommandLine, EachOptionAndMistakeAnswersWithoutATerminal) {
   const std::string usage = "Usage: joinkit [OPTION]...\n";
   const CommandCase cases[] = {
-      {{"--help"}, 0, usage, ""},
-      {{"-h"}, 0, usage, ""},
-      {{"--he"}, 0, usage, ""},
-      {{"stray", "--help"}, 0, usage, ""},
-      {{"--version"}, 0, Version(), ""},
-      {{"-V"}, 0, Version(), ""},
-      {{"--vers"}, 0, Version(), ""},
+      {{"--help"}, 0, usage, "", HelpEnd()},
+      {{"-h"}, 0, usage, "", HelpEnd()},
+      {{"--he"}, 0, usage, "", HelpEnd()},
+      {{"stray", "--help"}, 0, usage, "", HelpEnd()},
+      {{"--version"}, 0, VersionText(), "", VersionText()},
+      {{"-V"}, 0, VersionText(), "", VersionText()},
+      {{"--vers"}, 0, VersionText(), "", VersionText()},
       {{"--frobnicate"}, 2, "", "joinkit: unrecognized option '--frobnicate'\n" + kHint},
       {{"-x"}, 2, "", "joinkit: invalid option -- 'x'\n" + kHint},
       {{"stray"}, 2, "", "joinkit: extra operand 'stray'\n" + kHint},
@@ -59,18 +73,20 @@ TEST(CommandLine, EachOptionAndMistakeAnswersWithoutATerminal) {
     if (c.Out.empty()) {
       EXPECT_EQ(r.Out, "");
     }
+    if (r.Out.size() >= c.OutEnd.size()) {
+      EXPECT_EQ(r.Out.substr(r.Out.size() - c.OutEnd.size()), c.OutEnd) << r.Out;
+    } else {
+      ADD_FAILURE() << "standard output is shorter than its expected end:\n" << r.Out;
+    }
     EXPECT_EQ(r.Err, c.Err);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/a.app"));
   }
 }
 
-TEST(CommandLine, HelpNamesEveryOptionAndVersionGivesANotice) {
+TEST(CommandLine, HelpNamesEveryOption) {
   const auto help = RunProcess({JOINKIT_BINARY, "--help"});
   for (const char* option : {"-o, --output=FILE", "-h, --help", "-V, --version", "TAVIX.APP"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option << " is missing from\n" << help.Out;
-  const auto version = RunProcess({JOINKIT_BINARY, "--version"});
-  EXPECT_GT(version.Out.size(), Version().size()) << "no notice after the version line";
-  EXPECT_EQ(version.Out.back(), '\n');
 }
 
 // The program's output may be a closed pipe or a full disk; --help then fails.

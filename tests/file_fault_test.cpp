@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <stdexcept>
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "support/fresh_directory.h"
 #include "support/process.h"
 #include "support/screen_helpers.h"
 
@@ -58,26 +58,16 @@ class RunDirectory {
 // folder that every user can enter.
 class ReachableDriver {
  public:
-  ReachableDriver() {
-    std::string dir = (fs::temp_directory_path() / "joinkit-driver-XXXXXX").string();
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = dir;
-    path_ = dir_ + "/joinkit_headless";
+  ReachableDriver() : dir_("joinkit-driver"), path_(dir_.Path() + "/joinkit_headless") {
     fs::copy_file(JOINKIT_HEADLESS, path_);
-    chmod(dir_.c_str(), 0755);
+    chmod(dir_.Path().c_str(), 0755);
     chmod(path_.c_str(), 0755);
   }
-  ~ReachableDriver() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  ReachableDriver(const ReachableDriver&) = delete;
-  ReachableDriver& operator=(const ReachableDriver&) = delete;
 
   const std::string& Path() const { return path_; }
 
  private:
-  std::string dir_;
+  FreshDirectory dir_;
   std::string path_;
 };
 

@@ -1,6 +1,4 @@
 // The program's run from start to exit on the headless console.
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "support/key_script.h"
 #include "console/console.h"
 #include "support/process.h"
+#include "support/pty_session.h"
 #include "support/screen_helpers.h"
 
 namespace {
@@ -133,12 +132,11 @@ TEST(Program, RefusesToRunWithoutATerminal) {
 
 TEST(Program, RefusesToRunWhenOutputIsNotATerminal) {
   ScratchDirectory dir;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const auto r = RunProcess({JOINKIT_BINARY}, {.WorkingDirectory = dir.Path(), .StdinPath = ptsname(master)});
+  int master = -1, slave = -1;
+  ASSERT_TRUE(OpenPty(80, 25, master, slave));
+  const auto r = RunProcess({JOINKIT_BINARY}, {.WorkingDirectory = dir.Path(), .StdinPath = ttyname(slave)});
   close(master);
+  close(slave);
   EXPECT_EQ(r.Status, 160);
   EXPECT_EQ(r.Out, "Runtime error 160 at 0001:0004.\n");
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;

@@ -19,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/fresh_directory.h"
-#include "support/pty_session.h"
+#include "support/pty_program.h"
 
 namespace {
 
@@ -53,65 +52,51 @@ struct Ending {
 constexpr Settle kFirstBytes{.FirstByteCapMs = 3000, .QuietMs = 0, .TotalCapMs = 3000};
 
 // joinkit on an 80x25 pty of its own, in a fresh directory. The slave stays
-// open on this side so that its modes can be read after the child is gone.
-class PtyChild {
+// open on this side so that its modes can be read after the child is gone,
+// and the CPU the ending reports is counted from the last key.
+class PtyChild : public PtyProgram {
  public:
-  // The terminal is there from here on; the program only from Start().
-  explicit PtyChild(PtyOptions options = {}) : dir_("joinkit-fault"), pty_(WithDirectory(options, dir_.Path())) {}
-  ~PtyChild() { pty_.Finish(0); }
-  PtyChild(const PtyChild&) = delete;
-  PtyChild& operator=(const PtyChild&) = delete;
+  explicit PtyChild(PtyOptions options = {}) : PtyProgram(Kept(options), "joinkit-fault") {}
 
-  bool Start() { return pty_.Start({JOINKIT_BINARY}); }
-  PtySession& Pty() { return pty_; }
-  const std::string& Directory() const { return dir_.Path(); }
-
-  // Reads until the program has written its first screen and then kept
-  // quiet for a while: the screen has settled.
-  void Settle() { pty_.WaitForFirstFrame(kSettle); }
   // Types one key without waiting for an answer.
   void Send(std::string_view bytes) {
     MarkCpu();
-    ASSERT_TRUE(pty_.Send(bytes));
+    ASSERT_TRUE(Pty().Send(bytes));
   }
   // Types one key and waits only for the first bytes of the answer.
   void Press(std::string_view bytes) {
     MarkCpu();
-    pty_.Type(bytes, kFirstBytes);
+    Pty().Type(bytes, kFirstBytes);
   }
   // Types keys one by one, each once the screen has settled, until the
   // program ends or the keys run out.
   void TypeWhileRunning(const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
-      if (!pty_.Running()) return;
+      if (!Running()) return;
       MarkCpu();
-      pty_.Type(key, kSettle);
+      Type(key);
     }
   }
-  bool Running() { return pty_.Running(); }
   // The CPU the ending reports is counted from here: from the last key
   // unless the test says otherwise. Drawing the screens before costs what
   // it costs (a sanitizer build pays a lot); waiting and ending must not.
-  void MarkCpu() { cpuMark_ = pty_.CpuSeconds(); }
+  void MarkCpu() { cpuMark_ = Pty().CpuSeconds(); }
 
   // Waits up to `limit` for the child to end, reading its output meanwhile;
   // kills it when it does not.
   Ending WaitForEnd(milliseconds limit) {
-    const int status = pty_.Finish(static_cast<int>(limit.count()));
-    return {.Ended = !pty_.Killed(),
-            .Status = pty_.Killed() ? -1 : status,
-            .CpuSeconds = pty_.CpuSeconds() - cpuMark_};
+    const int status = Pty().Finish(static_cast<int>(limit.count()));
+    return {.Ended = !Pty().Killed(),
+            .Status = Pty().Killed() ? -1 : status,
+            .CpuSeconds = Pty().CpuSeconds() - cpuMark_};
   }
 
  private:
-  static PtyOptions WithDirectory(PtyOptions options, const std::string& dir) {
-    options.WorkingDirectory = dir;
+  static PtyOptions Kept(PtyOptions options) {
     options.KeepTerminal = true;
     return options;
   }
 
-  FreshDirectory dir_;
-  PtySession pty_;
   double cpuMark_ = 0;
 };
 

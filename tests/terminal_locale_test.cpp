@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/fresh_directory.h"
-#include "support/pty_session.h"
+#include "support/pty_program.h"
 #include "support/screen_helpers.h"
 #include "terminal/input_charset.h"
 
@@ -105,27 +105,19 @@ TEST(LocaleCodeset, ALocaleNotInstalledCountsByItsName) {
 // The program in a terminal of its own in the ISO-8859-1 locale: the name
 // typed there as Latin-1 bytes is stored in code page 437.
 TEST_F(Latin1Locale, TypedLatin1IsStoredAsCodePage437) {
-  const FreshDirectory work("joinkit-locale");
-  int status = -1;
-  {
-    PtyOptions options;
-    options.WorkingDirectory = work.Path();
-    options.Lang = kLatin1Locale;
-    PtySession pty(options);
-    ASSERT_TRUE(pty.Start({JOINKIT_BINARY}));
-    pty.WaitForFirstFrame(kSettle);
-    pty.Type("\r", kSettle);  // the about page
-    pty.Type("\r", kSettle);  // edit the name
-    ASSERT_TRUE(pty.Send("\xE9\xFC\xBD"));
-    pty.Collect(300);
-    // Keep it, leave both forms and the mailer list, No four times, and a
-    // key on the closing page.
-    for (const char* key : {"\r", "\x1b", "\x1b", "\x1b", "n", "n", "n", "n", "\r"}) pty.Type(key, kSettle);
-    status = pty.Finish(3000);
-  }
-  EXPECT_EQ(status, 0);
+  PtyProgram program({.Lang = kLatin1Locale}, "joinkit-locale");
+  ASSERT_TRUE(program.Start());
+  program.Settle();
+  program.Type("\r");  // the about page
+  program.Type("\r");  // edit the name
+  ASSERT_TRUE(program.Pty().Send("\xE9\xFC\xBD"));
+  program.Pty().Collect(300);
+  // Keep it, leave both forms and the mailer list, No four times, and a key
+  // on the closing page.
+  for (const char* key : {"\r", "\x1b", "\x1b", "\x1b", "n", "n", "n", "n", "\r"}) program.Type(key);
+  EXPECT_EQ(program.Pty().Finish(3000), 0);
   std::vector<std::string> lines;
-  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(work.Path() + "/TAVIX.APP"), lines));
+  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(program.Directory() + "/TAVIX.APP"), lines));
   ASSERT_GT(lines.size(), 4u);
   const std::string& name = lines[4];
   EXPECT_NE(name.find("\x82\x81\xAB"), std::string::npos) << "the name line: " << name;

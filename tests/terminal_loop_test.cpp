@@ -11,21 +11,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/fresh_directory.h"
-#include "support/pty_session.h"
 #include "support/observed_terminals.h"
+#include "support/pty_program.h"
 #include "support/terminal_emulator.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kDown = "\x1b[B";
 constexpr std::string_view kShiftDown = "\x1b[1;2B";
@@ -51,71 +47,24 @@ size_t Count(std::string_view text, std::string_view what) {
   return n;
 }
 
-// joinkit on an 80x25 pty in a fresh directory.
-class Session {
- public:
-  explicit Session(PtyOptions options = {}) : dir_("joinkit-loop"), pty_(InDirectory(options, dir_.Path())) {}
-  ~Session() { pty_.Finish(0); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  bool Start() { return pty_.Start({JOINKIT_BINARY}); }
-  PtySession& Pty() { return pty_; }
-  const std::string& Directory() const { return dir_.Path(); }
-
-  void Settle() { pty_.WaitForFirstFrame(kSettle); }
-  std::string Type(std::string_view key) { return pty_.Type(key, kSettle).Bytes; }
-  // Types keys one by one, each once the screen has settled.
-  void TypeAll(const std::vector<std::string_view>& keys) {
-    for (std::string_view key : keys) Type(key);
-  }
-  // Sends the bytes in one write and reads the answer until the screen has
-  // been quiet for a while.
-  std::string SendAndSettle(std::string_view bytes) {
-    if (!pty_.Send(bytes)) return {};
-    std::string out;
-    const auto sent = Clock::now();
-    for (;;) {
-      const std::string got = pty_.Collect(200).Bytes;
-      out += got;
-      if (got.empty() && (!out.empty() || MsBetween(sent, Clock::now()) > 5000)) return out;
-    }
-  }
-
-  // The screen as everything sent so far draws it.
-  TerminalEmulator Screen() const {
-    TerminalEmulator screen;
-    screen.Feed(pty_.Output());
-    return screen;
-  }
-  // The form row under the bar (white on blue), 0-based; -1 for none.
-  int BarRow() const {
-    const TerminalEmulator screen = Screen();
-    for (int i = 0; i < kFormRows; ++i)
-      if (screen.Cells[kFormFirstRow + i - 1][3].Ink.Bg == 4) return i;
-    return -1;
-  }
-
- private:
-  static PtyOptions InDirectory(PtyOptions options, const std::string& dir) {
-    options.WorkingDirectory = dir;
-    return options;
-  }
-
-  FreshDirectory dir_;
-  PtySession pty_;
-};
+// The form row under the bar (white on blue), 0-based; -1 for none.
+int BarRow(const PtyProgram& s) {
+  const TerminalEmulator screen = s.Screen();
+  for (int i = 0; i < kFormRows; ++i)
+    if (screen.Cells[kFormFirstRow + i - 1][3].Ink.Bg == 4) return i;
+  return -1;
+}
 
 // From the editor of the first field to the end: the field left, Esc out of
 // both forms and the mailer list, No four times, a key on the closing page.
 const std::vector<std::string_view> kToTheEnd = {"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"};
 
 // On the Personal form with the bar on its first row.
-void OpenPersonalForm(Session& s) {
+void OpenPersonalForm(PtyProgram& s) {
   ASSERT_TRUE(s.Start());
   s.Settle();
   s.Type("Enter");
-  ASSERT_EQ(s.BarRow(), 0);
+  ASSERT_EQ(BarRow(s), 0);
 }
 
 // The same final screen from the same start is the same bytes when each is
@@ -124,10 +73,10 @@ TEST(TerminalFrames, KeysArrivingInOneReadMakeOneFrame) {
   std::string frames[2];
   const int downs[2] = {255, 255 % kFormRows};
   for (int i = 0; i < 2; ++i) {
-    Session s;
+    PtyProgram s;
     OpenPersonalForm(s);
     frames[i] = s.SendAndSettle(Repeat(kDown, downs[i]));
-    EXPECT_EQ(s.BarRow(), 255 % kFormRows) << downs[i] << " Down keys";
+    EXPECT_EQ(BarRow(s), 255 % kFormRows) << downs[i] << " Down keys";
   }
   EXPECT_FALSE(frames[1].empty());
   EXPECT_TRUE(frames[0] == frames[1]) << "255 keys sent " << frames[0].size() << " bytes, one frame "
@@ -136,7 +85,7 @@ TEST(TerminalFrames, KeysArrivingInOneReadMakeOneFrame) {
 
 // The closing page's dots come one pause apart, each drawn as it comes.
 TEST(TerminalFrames, EachPauseShowsItsFrame) {
-  Session s;
+  PtyProgram s;
   ASSERT_TRUE(s.Start());
   s.Settle();
   s.TypeAll({"Enter", "Esc", "Esc", "Esc", "n", "n", "n"});
@@ -164,7 +113,7 @@ bool ScreenShows(const TerminalEmulator& screen, std::u32string_view text) {
 TEST(TerminalFrames, TheLastFrameGoesOnlyWhereNoAlternateScreenDiscardsIt) {
   for (const char* term : {"xterm-256color", "linux"}) {
     SCOPED_TRACE(term);
-    Session s({.Term = term});
+    PtyProgram s({.Term = term});
     ASSERT_TRUE(s.Start());
     s.Settle();
     s.TypeAll({"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n"});
@@ -180,10 +129,10 @@ TEST(TerminalFrames, TheLastFrameGoesOnlyWhereNoAlternateScreenDiscardsIt) {
 // 683 keys of six bytes are 4,098 bytes: more than one read of the tty
 // hands over, so one key is split between two reads.
 TEST(TerminalInput, KeysSplitBetweenReadsAllCount) {
-  Session s;
+  PtyProgram s;
   OpenPersonalForm(s);
   s.SendAndSettle(Repeat(kShiftDown, 683));
-  EXPECT_EQ(s.BarRow(), 683 % kFormRows);
+  EXPECT_EQ(BarRow(s), 683 % kFormRows);
 }
 
 // Busy processes on the program's only CPU, so that it is often off the
@@ -237,7 +186,7 @@ std::string NameLine(const std::string& file) {
 
 TEST(TerminalInput, ABurstOfSixByteKeysUnderLoadLeavesTheFieldAsTyped) {
   BusyCpu busy(2);
-  Session s;
+  PtyProgram s;
   ASSERT_TRUE(s.Start());
   busy.Release();
   s.Settle();
@@ -254,7 +203,7 @@ TEST(TerminalInput, ABurstOfSixByteKeysUnderLoadLeavesTheFieldAsTyped) {
 // Fifty resizes about 15 ms apart, ending at 80x25, while a field is edited
 // in insert mode.
 TEST(TerminalResize, AStormOfResizesCostsOneRedrawAndTheCursorComesBack) {
-  Session s;
+  PtyProgram s;
   OpenPersonalForm(s);
   s.Type("Enter");
   for (int i = 0; i < 50; ++i) {
@@ -276,7 +225,7 @@ TEST(TerminalResize, AStormOfResizesCostsOneRedrawAndTheCursorComesBack) {
 // one byte each, stored as code page 437 0x82 0x81 0xAB. The locale need not
 // be installed: its name says its character set.
 TEST(TerminalInput, AnIso8859KeyboardTypesInItsOwnSet) {
-  Session s({.Lang = "en_US.ISO-8859-1"});
+  PtyProgram s({.Lang = "en_US.ISO-8859-1"});
   ASSERT_TRUE(s.Start());
   s.Settle();
   s.TypeAll({"Enter", "Enter"});
@@ -310,7 +259,7 @@ bool RepeatsBeyondAscii(std::string_view bytes) {
 TEST(TerminalAnswers, QueriesComeWithTheFirstFrameAndTheAnswersChooseTheFrames) {
   for (bool answered : {false, true}) {
     SCOPED_TRACE(answered ? "answered as xterm" : "no answer");
-    Session s;
+    PtyProgram s;
     ASSERT_TRUE(s.Start());
     s.Settle();
     const std::string first = s.Pty().Output();
@@ -336,7 +285,7 @@ TEST(TerminalAnswers, QueriesComeWithTheFirstFrameAndTheAnswersChooseTheFrames) 
 // Not the program's controlling terminal: the end of the session leader
 // would flush what is unread, where a shell is the leader in real life.
 TEST(TerminalAnswers, AnAnswerStillOnItsWayAtTheEndIsReadNotLeftToTheShell) {
-  Session s({.ControllingTerminal = false, .KeepTerminal = true});
+  PtyProgram s({.ControllingTerminal = false, .KeepTerminal = true});
   ASSERT_TRUE(s.Start());
   s.Settle();
   s.TypeAll({"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n"});
@@ -352,12 +301,12 @@ TEST(TerminalAnswers, AnAnswerStillOnItsWayAtTheEndIsReadNotLeftToTheShell) {
 // With ESCDELAY longer than the gap inside a split Down key, the halves are
 // one key: the bar moves and the form stays (Esc would leave it).
 TEST(TerminalInput, EscDelayComesFromTheEnvironment) {
-  Session s({.Environment = {{"ESCDELAY", "600"}}});
+  PtyProgram s({.Environment = {{"ESCDELAY", "600"}}});
   OpenPersonalForm(s);
   ASSERT_TRUE(s.Pty().Send("\x1b"));
   s.Pty().Collect(150);
   s.SendAndSettle("[B");
-  EXPECT_EQ(s.BarRow(), 1);
+  EXPECT_EQ(BarRow(s), 1);
 }
 
 }  // namespace
@@ -384,8 +333,8 @@ std::string ScreenDifference(const TerminalEmulator& a, const TerminalEmulator& 
 // session is exactly the one an xterm shows; the xterm's own bytes, which
 // repeat, would not be.
 TEST(TerminalAnswers, ATerminalThatIgnoresRepeatsAndAnswersAsMoshShowsEveryScreenExactly) {
-  Session mosh({.Answers = PtyAnswers(Observed("mosh"))});
-  Session xterm({.Answers = PtyAnswers(Observed("xterm"))});
+  PtyProgram mosh({.Answers = PtyAnswers(Observed("mosh"))});
+  PtyProgram xterm({.Answers = PtyAnswers(Observed("xterm"))});
   ASSERT_TRUE(mosh.Start());
   ASSERT_TRUE(xterm.Start());
   mosh.Settle();
@@ -413,18 +362,14 @@ TEST(TerminalAnswers, ATerminalThatIgnoresRepeatsAndAnswersAsMoshShowsEveryScree
 // --terminal-report in the test terminal answering as mosh does: the
 // answers, the row and no REP; the terminal's modes as they were.
 TEST(TerminalReport, InATerminalAnsweringAsMosh) {
-  PtyOptions options;
-  options.WorkingDirectory = fs::temp_directory_path().string();
-  options.Answers = PtyAnswers(Observed("mosh"));
-  options.KeepTerminal = true;
-  PtySession pty(options);
+  PtyProgram program({.KeepTerminal = true, .Answers = PtyAnswers(Observed("mosh"))});
+  PtySession& pty = program.Pty();
   const std::string before = pty.SttyState();
-  ASSERT_TRUE(pty.Start({JOINKIT_BINARY, "--terminal-report"}));
+  ASSERT_TRUE(program.Start({JOINKIT_BINARY, "--terminal-report"}));
   EXPECT_EQ(pty.Finish(5000), 0);
   EXPECT_EQ(pty.SttyState(), before);
   EXPECT_EQ(pty.UnreadInput(), 0);
-  TerminalEmulator screen;
-  screen.Feed(pty.Output());
+  const TerminalEmulator screen = program.Screen();
   std::string shown;
   for (const auto& row : screen.Cells) {
     std::string line;

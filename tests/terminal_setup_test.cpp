@@ -3,7 +3,6 @@
 // and the signal handlers as they were; a second live backend is refused;
 // handlers put back are only those still ours.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "support/fresh_directory.h"
+#include "support/pty_session.h"
 #include "terminal/signals.h"
 #include "terminal/terminal.h"
 
@@ -65,10 +66,7 @@ class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TERM", "xterm-256color", 1);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_TRUE(OpenPty(80, 25, master_, slave_));
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     // The first set-up loads terminfo and the locale, which may keep
     // allocations but no descriptor; after it, the process is as it will be.
@@ -210,18 +208,17 @@ TEST_F(SetupTest, AfterAHangupSighupStaysIgnored) {
 // A terminfo entry whose restore bytes would not fit the handlers' buffer
 // is refused at set-up, before the terminal is touched, rather than cut.
 TEST_F(SetupTest, RestoreBytesThatDoNotFitAreASetupError) {
-  const fs::path dir = fs::temp_directory_path() / ("joinkit-terminfo-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const FreshDirectory dir("joinkit-terminfo");
   std::string rmcup;
   for (int i = 0; i < 200; ++i) rmcup += "\\E[0m";
-  const std::string source = (dir / "long.src").string();
+  const std::string source = dir.Path() + "/long.src";
   FILE* f = std::fopen(source.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fprintf(f, "joinkit-long|restore bytes too long,\n\trmcup=%s, use=xterm-256color,\n", rmcup.c_str());
   std::fclose(f);
-  const std::string tic = "tic -x -o '" + dir.string() + "' '" + source + "' 2>/dev/null";
+  const std::string tic = "tic -x -o '" + dir.Path() + "' '" + source + "' 2>/dev/null";
   ASSERT_EQ(std::system(tic.c_str()), 0);
-  setenv("TERMINFO", dir.c_str(), 1);
+  setenv("TERMINFO", dir.Path().c_str(), 1);
   setenv("TERM", "joinkit-long", 1);
 
   const std::string modes = Modes(slave_);
@@ -236,7 +233,6 @@ TEST_F(SetupTest, RestoreBytesThatDoNotFitAreASetupError) {
   }
   unsetenv("TERMINFO");
   setenv("TERM", "xterm-256color", 1);
-  fs::remove_all(dir);
   EXPECT_EQ(status, 160);
   EXPECT_EQ(report, "Runtime error 160 at 0003:0011.");
   EXPECT_EQ(Modes(slave_), modes);

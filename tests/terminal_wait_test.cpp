@@ -3,7 +3,6 @@
 // terminal itself taking nothing. The keyboard is served all the while, so
 // Ctrl-C and a hangup still end the program, and the wait does not spin.
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,12 +19,12 @@
 
 #include "console/console.h"
 #include "console/run_error.h"
+#include "support/pty_session.h"
 #include "terminal/terminal.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 double CpuSeconds() {
   rusage usage{};
@@ -41,10 +40,7 @@ class WaitTest : public ::testing::Test {
 
   void Open() {
     setenv("TERM", "xterm-256color", 1);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_TRUE(OpenPty(80, 25, master_, slave_));
     ASSERT_EQ(pipe(pipe_), 0);
     // A pipe nobody reads, filled up: the next write would block.
     fcntl(pipe_[1], F_SETFL, fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
@@ -99,25 +95,24 @@ class WaitTest : public ::testing::Test {
 };
 
 // What ended a wait for the full pipe.
-struct WaitEnd {
+struct WaitOutcome {
   std::optional<int> Stopped;  // the ProgramStop status
-  bool Break = false;          // Ctrl-C passed on to the console
+  bool Break = false;          // Ctrl-C came back as the wait's end
   double Seconds = 0;
   double CpuSeconds = 0;
 };
 
-WaitEnd WaitFor(TerminalConsole& console, int fd) {
-  WaitEnd end;
+WaitOutcome WaitFor(TerminalConsole& console, int fd) {
+  WaitOutcome end;
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
   try {
-    console.WaitWritable(fd);
+    end.Break = console.WaitWritable(fd) == WaitEnd::Break;
   } catch (const ProgramStop& stop) {
     end.Stopped = stop.Status;
   }
   end.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   end.CpuSeconds = CpuSeconds() - cpu;
-  end.Break = Console.BreakPending;
   return end;
 }
 
@@ -146,7 +141,7 @@ TEST_F(WaitTest, AFileThatTakesNothingIsWaitedForWhileTheKeyboardIsServed) {
         master_ = -1;
       }
     });
-    const WaitEnd end = WaitFor(*console, pipe_[1]);
+    const WaitOutcome end = WaitFor(*console, pipe_[1]);
     EXPECT_GE(end.Seconds, 0.25) << "the wait ended before anything happened";
     EXPECT_LT(end.CpuSeconds, 0.1) << "the wait spun";
     if (c.Event == 2) {

@@ -15,6 +15,9 @@ for term in tmux-256color xterm-256color linux; do
   tm send-keys Enter
   wait_for "Personal Information"
   wait_for "Please Enter Your Full Name"
+  # A recording that caught nothing would pass the check below on nothing.
+  for _ in $(seq 50); do grep -q "Personal Information" sent 2>/dev/null && break; sleep 0.1; done
+  grep -q "Personal Information" sent || fail "$term: the recording holds no frame ($(wc -c < sent 2>/dev/null || echo no) bytes)"
   LC_ALL=C grep -q $'[\x80-\xff]' sent && fail "$term: a byte above 127 was sent: $(LC_ALL=C grep -ao $'[\x80-\xff]' sent | head -3 | od -An -tx1)"
   shown=$(tm capture-pane -p -e)
   grep -q $'\x0elq' <<<"$shown" || grep -q $'\e(0lq' <<<"$shown" ||

@@ -139,6 +139,10 @@ class Decoding {
         case DecodeStep::Kind::Idle:
           Require(!decoder_.HasPending() && !decoder_.InPaste());
           return;
+        case DecodeStep::Kind::Consumed:
+          // The decoder goes on by itself after bytes that make nothing.
+          Require(false);
+          return;
       }
       // Every key or answer takes at least one byte, so the loop ends.
       Require(events_.size() <= fed_);

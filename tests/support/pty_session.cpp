@@ -16,24 +16,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 #include <thread>
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-PtySession::PtySession(const PtyOptions& options) : options_(options) {
+bool OpenPty(int columns, int rows, int& master, int& slave) {
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.Rows);
-  size.ws_col = static_cast<unsigned short>(options.Columns);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-    master_ = slave_ = -1;
-    return;
-  }
-  if (options.StandardOutput == PtyOptions::Output::SecondTerminal &&
-      openpty(&outMaster_, &outSlave_, nullptr, nullptr, &size) != 0)
-    outMaster_ = outSlave_ = -1;
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (openpty(&master, &slave, nullptr, nullptr, &size) == 0) return true;
+  master = slave = -1;
+  return false;
+}
+
+PtySession::PtySession(const PtyOptions& options) : options_(options) {
+  if (!OpenPty(options.Columns, options.Rows, master_, slave_)) return;
+  if (options.StandardOutput == PtyOptions::Output::SecondTerminal)
+    OpenPty(options.Columns, options.Rows, outMaster_, outSlave_);
   if (options.StandardOutput == PtyOptions::Output::Pipe) {
     int out[2];
     if (pipe(out) == 0) {
@@ -44,13 +45,6 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
   // None of these may reach the program.
   for (int fd : {master_, slave_, outMaster_, outSlave_})
     if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-PtySession::PtySession(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                       const std::string& term, const std::string& lang)
-    : PtySession(PtyOptions{.WorkingDirectory = workingDirectory, .Term = term, .Lang = lang}) {
-  if (master_ < 0) throw std::runtime_error("openpty failed");
-  if (!Start(argv)) throw std::runtime_error("fork failed");
 }
 
 PtySession::~PtySession() {

@@ -71,11 +71,6 @@ class PtySession {
  public:
   // Opens the terminal; the program only starts with Start().
   explicit PtySession(const PtyOptions& options);
-  // Opens the terminal and starts argv[0] (looked up in PATH) in it with
-  // TERM and LANG as given and the rest of the environment kept; throws
-  // when either fails.
-  PtySession(const std::vector<std::string>& argv, const std::string& workingDirectory,
-             const std::string& term = "xterm-256color", const std::string& lang = "C.UTF-8");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -182,3 +177,7 @@ class PtySession {
 };
 
 double MsBetween(Clock::time_point from, Clock::time_point to);
+// Opens a pseudo-terminal of this size: for PtySession, and for the tests
+// that run the terminal backend in their own process on its slave. False
+// when none can be had.
+bool OpenPty(int columns, int rows, int& master, int& slave);

@@ -1,0 +1,53 @@
+// The keyboard: what the tty holds is read without waiting, decoded and
+// queued as keys. Ctrl-Z hands the terminal to the shell (job control),
+// Ctrl-Break voids what was typed before it, the Linux console's shift state
+// tells its Ctrl-cursor keys apart, and the terminal's answers come out
+// beside the keys for the loop to act on.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "console/keys.h"
+#include "terminal/loop_base.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_reply.h"
+
+class KeyQueue {
+ public:
+  KeyQueue(int inFd, KeyDecoder decoder);
+
+  // Whether inFd is the Linux console, whose shift state is then read.
+  void DetectLinuxConsole();
+  // Keys typed while the screen does not fit the terminal would act on a
+  // screen no one sees: they are dropped, all but Ctrl-Break.
+  void SetAccepting(bool accepting) { accepting_ = accepting; }
+
+  // Reads what the tty already holds, without waiting, and decodes it. The
+  // answer is how long to wait before an unfinished sequence is taken as it
+  // is (-1: none), 0 while more input is still waiting.
+  int Take();
+  void Push(KeyEvent key);
+  // A key may be handed out: any while accepting, Ctrl-Break always.
+  bool Ready() const { return !keys_.empty() && (accepting_ || BreakQueued()); }
+  bool BreakQueued() const { return !keys_.empty() && keys_.front().What == KeyEvent::Kind::Break; }
+  KeyEvent Pop();
+  void Clear() { keys_.clear(); }
+  // The terminal's answers decoded since the last call.
+  std::vector<TerminalReply> TakeReplies();
+
+ private:
+  bool Readable() const;
+  void Read();
+  int Decode(bool inputWaiting);
+
+  int inFd_;
+  KeyDecoder decoder_;
+  std::deque<KeyEvent> keys_;
+  std::vector<TerminalReply> replies_;
+  // When input was last seen to have run dry: the Esc delay counts from
+  // there, not from the last read.
+  Clock::time_point dryAt_ = Clock::now();
+  bool accepting_ = true;
+  bool linuxConsole_ = false;
+};

@@ -1,0 +1,41 @@
+#include "terminal/size_notice.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/console.h"
+
+namespace {
+
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() <= width) {
+      line += ' ' + word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    for (; word.size() > width; word.erase(0, width)) lines.push_back(word.substr(0, width));
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string SizeNotice(const TerminalCaps& caps, int columns, int rows) {
+  const std::string text = "Joinkit needs a terminal of at least " + std::to_string(ScreenColumns) + "x" +
+                           std::to_string(ScreenRows) + "; this one is " + std::to_string(columns) + "x" +
+                           std::to_string(rows) + ". Enlarge it, or press Ctrl-C to quit.";
+  std::vector<std::string> lines = Wrapped(text, static_cast<size_t>(std::max(columns, 1)));
+  if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<size_t>(std::max(rows, 1)));
+  std::string out = ExpandCap(caps.Get(Cap::sgr0)) + ExpandCap(caps.Get(Cap::clear)) + ExpandCap(caps.Get(Cap::civis));
+  for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "\r\n" : "") + lines[i];
+  return out;
+}
