@@ -170,7 +170,8 @@ std::optional<ApplicationFault> ReadApplicationLines(const std::vector<std::stri
     read.Answers[answer.Index] = given == "TRUE" ? 1 : 0;
   }
   if (!first && lines.size() < AppLine::Count)
-    wrong(lines.size(), "36 lines; the file ends after line " + std::to_string(lines.size()));
+    wrong(lines.size(), lines.empty() ? "36 lines; the file is empty"
+                                      : "36 lines; the file ends after line " + std::to_string(lines.size()));
   if (!first) record = read;
   return first;
 }

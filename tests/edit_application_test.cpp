@@ -1,0 +1,158 @@
+// --edit: an application Joinkit wrote is read back byte for byte, and any
+// other file is refused with its line before the terminal is touched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/applicant.h"
+#include "app/application_file.h"
+#include "app/mailer_list.h"
+#include "app/program.h"
+#include "app/version.h"
+#include "support/process.h"
+#include "support/screen_helpers.h"
+
+namespace {
+
+struct RoundTrip {
+  std::string Name;
+  ApplicantRecord Record;
+};
+
+std::vector<std::string*> Texts(ApplicantRecord& a) {
+  return {&a.FullName,  &a.StreetAddress, &a.CityState,   &a.ZipCode,         &a.Birthday,
+          &a.VoicePhone, &a.BbsName,      &a.BbsPhone1,   &a.ModemType1,      &a.BbsPhone2,
+          &a.ModemType2, &a.BbsSoftware,  &a.Mailer,      &a.InternetAddress, &a.FidoNode,
+          &a.BbsStartDate, &a.SubDomain};
+}
+
+std::vector<RoundTrip> RoundTrips() {
+  std::vector<RoundTrip> cases;
+  cases.push_back({"empty", {}});
+  RoundTrip full{"every text at 255 characters", {}};
+  char fill = 'A';
+  for (std::string* text : Texts(full.Record)) *text = std::string(255, fill++);
+  full.Record.Answers = {0, 1, 1, 1, 1};
+  cases.push_back(full);
+  RoundTrip colours{"colour codes", {}};
+  for (std::string* text : Texts(colours.Record)) *text = "%141%Harbor %007%Lights%";
+  colours.Record.Answers[3] = 1;
+  cases.push_back(colours);
+  RoundTrip letters{"code page 437 letters", {}};
+  for (std::string* text : Texts(letters.Record)) *text = "M\x81ller \xE1\x9B\xB0\xDB\xFF";
+  letters.Record.Answers[3] = 1;
+  cases.push_back(letters);
+  for (size_t row = 0; row < MailerStoredTable.size(); ++row) {
+    RoundTrip mailer{"mailer row " + std::to_string(row + 1), {}};
+    mailer.Record.Mailer = MailerStoredTable[row];
+    cases.push_back(mailer);
+  }
+  RoundTrip unlisted{"an unlisted mailer", {}};
+  unlisted.Record.Mailer = "Argus 3.210";
+  cases.push_back(unlisted);
+  for (int answers = 0; answers < 16; ++answers) {
+    RoundTrip combination{"answers " + std::to_string(answers), {}};
+    for (size_t q = 1; q <= 4; ++q) combination.Record.Answers[q] = (answers >> (q - 1)) & 1;
+    if (combination.Record.Answers[3] != 0) combination.Record.SubDomain = "harbor";
+    cases.push_back(combination);
+  }
+  return cases;
+}
+
+// Esc through every screen (and the about and closing pages) changes
+// nothing, so the file comes back as it was.
+TEST(EditApplication, EscThroughEveryScreenWritesTheSameBytes) {
+  for (const RoundTrip& c : RoundTrips()) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory dir;
+    Applicant = c.Record;
+    VersionText = JoinkitVersion;
+    const std::string original = ApplicationFileText();
+    std::ofstream("old.app", std::ios::binary) << original;
+    SavedApplication saved;
+    const auto refused = LoadApplicationFile("old.app", saved);
+    ASSERT_FALSE(refused) << *refused;
+    HeadlessConsole console(std::vector<std::string>(12, "Esc"));
+    JoinkitRun run;
+    run.OutputPath = "old.app";
+    run.Edited = saved;
+    RunJoinkit(console, run);
+    EXPECT_EQ(run.Status, 0) << run.Report;
+    EXPECT_EQ(ReadFileBytes("old.app"), original);
+  }
+}
+
+// Each file that is no application of Joinkit's, given to the program
+// without a terminal: the one line, status 2, nothing on the terminal's side
+// and the file as it was.
+TEST(EditApplication, AFileThatIsNoApplicationIsRefusedWithItsLine) {
+  std::vector<std::string> good;
+  ASSERT_TRUE(SplitCrLfLines(
+      [] {
+        ClearApplicantRecord();
+        VersionText = JoinkitVersion;
+        return ApplicationFileText();
+      }(),
+      good));
+  const auto join = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+  };
+  const auto with = [&](size_t line, const std::string& text) {
+    auto lines = good;
+    lines[line - 1] = text;
+    return join(lines);
+  };
+  const std::string question = "\"Are you willing to be a HUB or Host?                   \"";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Error;  // after "joinkit: old.app"
+  } cases[] = {
+      {"an empty file", "", ":1: expected 36 lines; the file is empty"},
+      {"35 lines", join({good.begin(), good.end() - 1}), ":36: expected 36 lines; the file ends after line 35"},
+      {"37 lines", join(good) + "more\r\n", ":37: expected the end of the file after line 36"},
+      {"LF line ends", "Tavix Application v1.30 (05/02/96)\n", ":1: expected a line that ends in CR LF"},
+      {"no line end after the last line", join(good).substr(0, join(good).size() - 2),
+       ":36: expected a line that ends in CR LF"},
+      {"another title", with(1, "Tavix Application"), ":1: expected \"Tavix Application v\", a version and \" (05/02/96)\""},
+      {"a label that differs", with(5, "Your Nam     - Jane"), ":5: expected \"Your Name    - \""},
+      {"a text over 255 characters", with(12, "BBS Name     - " + std::string(256, 'x')),
+       ":12: expected at most 255 characters after \"BBS Name     - \""},
+      {"an answer that is neither", with(24, good[23].substr(0, 55) + "MAYBE"),
+       ":24: expected " + question + " followed by TRUE or FALSE"},
+      {"an answer in lower case", with(24, good[23].substr(0, 55) + "true"),
+       ":24: expected " + question + " followed by TRUE or FALSE"},
+      {"a fixed line changed", with(31, "Node Number   : 517:12"), ":31: expected \"Node Number   : 517:  \""},
+      {"a rule cut short", with(11, std::string(46, '-')), ":11: expected a rule of 47 \"-\""},
+      {"a directory", "", ": cannot be read: Is a directory"},
+      {"no such file", "", ": cannot be read: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory dir;
+    const std::string name = c.Name;
+    if (name == "a directory")
+      std::filesystem::create_directory("old.app");
+    else if (name != "no such file")
+      std::ofstream("old.app", std::ios::binary) << c.Bytes;
+    const auto r = RunProcess({JOINKIT_BINARY, "--edit", "old.app"}, {.WorkingDirectory = dir.Path()});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "joinkit: old.app" + c.Error + "\n");
+    EXPECT_EQ(r.Out, "") << "the terminal's side was written";
+    if (name != "a directory" && name != "no such file") {
+      EXPECT_EQ(ReadFileBytes("old.app"), c.Bytes);
+    }
+  }
+  // A good file gets past the check, on to the terminal that is not there.
+  ScratchDirectory dir;
+  std::ofstream("old.app", std::ios::binary) << join(good);
+  const auto r = RunProcess({JOINKIT_BINARY, "--edit=old.app"}, {.WorkingDirectory = dir.Path()});
+  EXPECT_EQ(r.Status, 161) << r.Err;
+}
+
+}  // namespace
