@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "terminal/signals.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_identity.h"
 #include "terminal/terminal_keys.h"
@@ -34,11 +35,14 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+using TerminalSignals::Note;
+
 // Reads the answers until the last one or the time is up; false when Ctrl-C
-// was typed meanwhile.
+// was typed or SIGINT or SIGHUP came meanwhile.
 bool Gather(int fd, KeyDecoder& decoder, TerminalIdentity& identity) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
   while (!identity.Complete()) {
+    if (TerminalSignals::Seen(Note::Interrupt) || TerminalSignals::Seen(Note::HangUp)) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return true;
     pollfd in{fd, POLLIN, 0};
@@ -81,13 +85,20 @@ int RunTerminalReport(std::FILE* out) {
   quiet.c_cc[VTIME] = 0;
   TerminalIdentity identity;
   bool finished = true;
+  // A signal that ends the process puts the modes back first, as in a run.
+  TerminalSignals::SetTerminal(fd, fd, saved);
+  TerminalSignals::ClearNotes();
+  TerminalSignals::Install();
   if (tcsetattr(fd, TCSADRAIN, &quiet) == 0) {
+    TerminalSignals::OweModes(true);
     KeyDecoder decoder = KeyDecoderFor(caps.value_or(TerminalCaps{}));
     if (WriteAll(fd, IdentityQueries())) finished = Gather(fd, decoder, identity);
     // What came after the wait, or was typed during it, is not the shell's.
     tcflush(fd, TCIFLUSH);
-    tcsetattr(fd, TCSADRAIN, &saved);
+    TerminalSignals::PutModesBack();
+    TerminalSignals::OweModes(false);
   }
+  TerminalSignals::Uninstall();
   close(fd);
   if (!finished) return kBreakStatus;
   std::fputs(TerminalReport(caps.value_or(TerminalCaps{}), identity, EnvironmentHere()).c_str(), out);

@@ -7,5 +7,5 @@
 
 // Asks the controlling terminal, waits up to a second for its answers and
 // prints the report on `out`. The exit status: 0, 1 without a terminal to
-// ask, 255 when Ctrl-C cut the wait short.
+// ask, 255 when Ctrl-C (or SIGINT, SIGHUP) cut the wait short.
 int RunTerminalReport(std::FILE* out);
