@@ -85,7 +85,7 @@ TEST(CommandLine, EachOptionAndMistakeAnswersWithoutATerminal) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   const auto help = RunProcess({JOINKIT_BINARY, "--help"});
-  for (const char* option : {"-o, --output=FILE", "-h, --help", "-V, --version", "TAVIX.APP"})
+  for (const char* option : {"-o, --output=FILE", "--terminal-report", "-h, --help", "-V, --version", "TAVIX.APP"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option << " is missing from\n" << help.Out;
 }
 
