@@ -150,12 +150,15 @@ int Stop(int status, const std::string& report) {
 }
 
 // The application as text for the terminal, in its character set, for a
-// sysop whose file could not be written: nothing typed is lost.
+// sysop whose file could not be written: nothing typed is lost. It goes as
+// long as the terminal takes it, however slowly, and is given up only when
+// the terminal takes nothing.
 void PrintUnsaved(const std::vector<std::string>& lines) {
   // The same choice as the frames: glyphs in a UTF-8 locale, else 7-bit.
   const bool utf8 = EnvironmentHere().Utf8;
-  for (const auto& line : lines) std::printf("%s\n", Cp437Text(line, utf8).c_str());
-  std::fflush(stdout);
+  std::string text;
+  for (const auto& line : lines) text += Cp437Text(line, utf8) + "\n";
+  WriteWithin(STDOUT_FILENO, text, kAfterLinesWaitMs, true);
 }
 
 }  // namespace
@@ -215,9 +218,12 @@ int main(int argc, char** argv) {
     run.Status = stop.Status;
     run.Report = stop.Report;
   }
-  if (run.Status == BreakStatus) std::printf("^C\n");
-  const int status = Stop(run.Status, run.Report);
+  // The terminal may take nothing (its reader stopped): these lines never
+  // keep the program from ending.
+  std::string after = run.Status == BreakStatus ? "^C\n" : "";
+  if (!run.Report.empty()) after += run.Report + "\n";
+  WriteWithin(STDOUT_FILENO, after, kAfterLinesWaitMs);
   if (!run.UnsavedLines.empty()) PrintUnsaved(run.UnsavedLines);
-  if (!run.DraftNote.empty()) std::fprintf(stderr, "joinkit: %s\n", run.DraftNote.c_str());
-  return status;
+  if (!run.DraftNote.empty()) WriteWithin(STDERR_FILENO, "joinkit: " + run.DraftNote + "\n", kAfterLinesWaitMs);
+  return run.Status;
 }

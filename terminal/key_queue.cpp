@@ -42,7 +42,7 @@ void KeyQueue::Push(KeyEvent key) {
     char shift = kLinuxShiftState;
     if (ioctl(inFd_, TIOCLINUX, &shift) == 0) key = ApplyLinuxShiftState(key, shift);
   }
-  if (BreakQueued()) return;
+  if (BreakQueued() || Full()) return;
   keys_.push_back(key);
 }
 
@@ -61,6 +61,8 @@ std::vector<TerminalReply> KeyQueue::TakeReplies() {
 // While more input is waiting nothing is taken as complete by time.
 int KeyQueue::Decode(bool inputWaiting) {
   for (;;) {
+    // The rest is decoded as the keys are taken.
+    if (holding_ && Full()) return -1;
     const DecodeStep step = decoder_.Next(MsSince(dryAt_), inputWaiting);
     switch (step.What) {
       case DecodeStep::Kind::Key:
@@ -95,17 +97,18 @@ void KeyQueue::Read() {
   TerminalLine::StopHungUp(kReadPlace);
 }
 
-int KeyQueue::Take() {
+int KeyQueue::Take(bool keysWanted) {
+  holding_ = keysWanted;
   bool read = false;
-  bool waiting = true;
-  for (int i = 0; i < kReadsPerTake; ++i) {
-    if (!Readable()) {
-      waiting = false;
-      break;
-    }
+  for (int reads = 0;; ++reads) {
+    // What has come so far first, so that a full queue reads no more.
+    const int wait = Decode(true);
+    if (holding_ && Full()) return -1;
+    if (reads == kReadsPerTake) return wait;
+    if (!Readable()) break;
     Read();
     read = true;
   }
-  if (read && !waiting) dryAt_ = Clock::now();
-  return Decode(waiting);
+  if (read) dryAt_ = Clock::now();
+  return Decode(false);
 }

@@ -26,7 +26,13 @@ class KeyQueue {
   // Reads what the tty already holds, without waiting, and decodes it. The
   // answer is how long to wait before an unfinished sequence is taken as it
   // is (-1: none), 0 while more input is still waiting.
-  int Take();
+  //
+  // What is read is bounded by the queue, not by the input: with keysWanted
+  // (the program takes keys as they come) reading stops while kKeysHeld
+  // keys wait, and the rest stays in the tty until they are taken; else (a
+  // pause, a wait for a file) reading goes on and keys past the bound are
+  // dropped, Ctrl-Break never.
+  int Take(bool keysWanted);
   void Push(KeyEvent key);
   // A key may be handed out: any while accepting, Ctrl-Break always.
   bool Ready() const { return !keys_.empty() && (accepting_ || BreakQueued()); }
@@ -37,9 +43,12 @@ class KeyQueue {
   std::vector<TerminalReply> TakeReplies();
 
  private:
+  bool Full() const { return keys_.size() >= kKeysHeld; }
   bool Readable() const;
   void Read();
   int Decode(bool inputWaiting);
+
+  static constexpr size_t kKeysHeld = 1024;
 
   int inFd_;
   KeyDecoder decoder_;
@@ -49,5 +58,6 @@ class KeyQueue {
   // there, not from the last read.
   Clock::time_point dryAt_ = Clock::now();
   bool accepting_ = true;
+  bool holding_ = false;  // keys are wanted: read no more while Full
   bool linuxConsole_ = false;
 };

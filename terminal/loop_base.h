@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 #include "console/run_error.h"
 
@@ -43,6 +44,13 @@ constexpr int kOutputBoundMs = 1000;
 // being dragged sends a storm of them, and the terminal is still settling
 // its own screen meanwhile.
 constexpr int kResizeQuietMs = 40;
+// At the end, how long the last frame's bytes still to go may take. With the
+// answers' wait, the restore bytes' (in signals.cpp) and the lines printed
+// after them (terminal.h) it keeps an ending within a second whatever the terminal does.
+constexpr int kLastFrameWaitMs = 100;
+// Bytes held for a terminal that takes nothing, past which a bell is not
+// added (a frame waits for the last one to go, so frames never gather).
+constexpr size_t kPendingOutBound = 65536;
 // At the end, how long the answers to the start-up queries may still take
 // before the shell gets the keyboard back (and would get them as typing).
 constexpr int kAnswerWaitMs = 150;

@@ -4,7 +4,9 @@
 // sigprocmask, raise.
 #include "terminal/signals.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,8 +19,8 @@ namespace TerminalSignals {
 namespace {
 
 // A terminal that takes no output (its reader stopped, a stalled link) must
-// not keep a dying program alive: the restore bytes get this long.
-constexpr int kRestoreWaitMs = 500;
+// not keep a dying program alive: the restore bytes get this long in all.
+constexpr int kRestoreWaitMs = 400;
 
 volatile sig_atomic_t g_notes[4] = {};
 volatile sig_atomic_t g_oweScreen = 0;
@@ -70,18 +72,10 @@ void Wake() {
   (void)ignored;
 }
 
-void WriteBounded(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    pollfd out{fd, POLLOUT, 0};
-    const int ready = poll(&out, 1, kRestoreWaitMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || !(out.revents & POLLOUT)) return;
-    const ssize_t written = write(fd, p, n);
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (written <= 0) return;
-    p += written;
-    n -= static_cast<size_t>(written);
-  }
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void SetHandler(int sig, void (*handler)(int), int flags) {
@@ -211,7 +205,7 @@ void OweModes(bool owed) { g_oweModes = owed ? 1 : 0; }
 
 void PutScreenBack() {
   const RestoreBuffer& restore = g_restore[g_current];
-  if (g_oweScreen) WriteBounded(g_outFd, restore.Bytes.data(), restore.Length);
+  if (g_oweScreen) WriteWithin(g_outFd, std::string_view(restore.Bytes.data(), restore.Length), kRestoreWaitMs);
 }
 
 void PutModesBack() {
@@ -226,6 +220,28 @@ void PutTerminalBack() {
   PutScreenBack();
   PutModesBack();
   errno = savedErrno;
+}
+
+bool WriteWithin(int fd, std::string_view bytes, int waitMs, Bound bound) {
+  // A write to a descriptor that blocks takes one byte at a time, which
+  // the room poll() reported is always there for.
+  const int flags = fcntl(fd, F_GETFL);
+  const bool blocks = flags >= 0 && !(flags & O_NONBLOCK);
+  long long deadline = NowMs() + waitMs;
+  while (!bytes.empty()) {
+    const long long left = deadline - NowMs();
+    if (left <= 0) return false;
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = poll(&out, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(out.revents & POLLOUT)) return false;
+    const ssize_t written = write(fd, bytes.data(), blocks ? 1 : bytes.size());
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+    if (bound == Bound::Quiet) deadline = NowMs() + waitMs;
+  }
+  return true;
 }
 
 void SetWakeFd(int fd) { g_wakeFd = fd; }

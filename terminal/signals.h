@@ -39,6 +39,12 @@ void PutScreenBack();
 void PutModesBack();
 void PutTerminalBack();
 
+// Writes bytes to fd without blocking for longer than waitMs: in all, or
+// (Quiet) while the terminal takes nothing. What it has not taken by then
+// is dropped: false. Safe inside a handler.
+enum class Bound { InAll, Quiet };
+bool WriteWithin(int fd, std::string_view bytes, int waitMs, Bound bound = Bound::InAll);
+
 // The write end of the pipe that wakes the main loop's poll(); -1: none.
 void SetWakeFd(int fd);
 

@@ -106,46 +106,45 @@ struct TerminalConsole::State {
     if (TerminalSignals::Take(Note::Interrupt)) StopForBreak();
   }
 
+  // Sends what the terminal takes now; the rest waits in PendingOut, which
+  // every wait writes on as the terminal makes room, so that no wait for
+  // output keeps the keyboard, the Esc delay or an ending waiting.
   void Send(std::string bytes) {
     PendingOut += bytes;
-    size_t sent = 0;
-    while (sent < PendingOut.size()) {
-      const ssize_t written = write(WriteFd, PendingOut.data() + sent, PendingOut.size() - sent);
+    WritePending();
+  }
+
+  void WritePending() {
+    while (!PendingOut.empty()) {
+      const ssize_t written = write(WriteFd, PendingOut.data(), PendingOut.size());
       if (written > 0) {
-        sent += static_cast<size_t>(written);
-        // A blocking write cut short by SIGINT or SIGHUP returns what it
-        // wrote; the rest would block again.
-        if (sent < PendingOut.size()) StopIfInterrupted(kWritePlace);
+        PendingOut.erase(0, static_cast<size_t>(written));
+        // A blocking write (where the terminal could not be opened again)
+        // cut short by SIGINT or SIGHUP returns what it wrote.
+        if (!PendingOut.empty()) StopIfInterrupted(kWritePlace);
         continue;
       }
+      if (written < 0 && errno == EAGAIN) return;
       if (written < 0 && errno == EINTR) {
-        // Only SIGINT and SIGHUP interrupt a write that blocks (the others
-        // restart it): the terminal takes nothing, and may never again.
         StopIfInterrupted(kWritePlace);
-        continue;
-      }
-      if (written < 0 && errno == EAGAIN) {
-        WaitForRoom();
         continue;
       }
       PendingOut.clear();
       if (TerminalLine::HungUp(InFd)) TerminalLine::StopHungUp(kWritePlace);
       RunTimeError(IoError::DeviceWriteFault, kWritePlace);
     }
-    PendingOut.clear();
   }
 
-  // The terminal takes no more for now. The keyboard is read meanwhile:
-  // Ctrl-C stops the program even when the terminal never takes the rest.
-  void WaitForRoom() {
-    pollfd fds[3] = {{WriteFd, POLLOUT, 0}, {InFd, POLLIN, 0}, {WakeRead, POLLIN, 0}};
-    const int ready = poll(fds, 3, -1);
-    if (ready < 0 && errno != EINTR) RunTimeError(IoError::DeviceWriteFault, kWritePlace);
-    StopIfInterrupted(kWritePlace);
-    if (ready <= 0) return;
-    if (fds[2].revents) DrainWake();
-    if (fds[1].revents) TakeInput();
-    if (Keys.BreakQueued()) StopForBreak();
+  // At the end: what is still to go, for as long as the terminal takes it
+  // within waitMs, so that the restore bytes never follow half a sequence.
+  void WritePendingWithin(int waitMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (int left = waitMs; !PendingOut.empty() && left > 0; left = MsUntil(deadline)) {
+      pollfd out{WriteFd, POLLOUT, 0};
+      if (poll(&out, 1, left) == 0) break;
+      WritePending();
+    }
+    PendingOut.clear();
   }
 
   void ReadSize() {
@@ -177,17 +176,20 @@ struct TerminalConsole::State {
     if (asking) QueriesSent = true;
   }
 
-  // The terminal may show anything now (resized, or back from a stop).
+  // The terminal may show anything now (resized, or back from a stop). A
+  // frame whose start the terminal has not taken yet goes once it has.
   void Redraw() {
     ReadSize();
     Writer.Invalidate();
     NoticeShown = false;
-    Draw();
+    Pacer.Due();
+    if (PendingOut.empty()) Draw();
   }
 
-  // Before a wait: the frame due goes out when the pacer lets it.
+  // Before a wait: the frame due goes out when the pacer lets it, and once
+  // the last one is out.
   void Flush(bool always = false) {
-    if (Pacer.MayGo(WriteFd, always)) Draw();
+    if (PendingOut.empty() && Pacer.MayGo(WriteFd, always)) Draw();
   }
 
   // TCSADRAIN waits for the output to go out, which a stalled terminal may
@@ -202,7 +204,8 @@ struct TerminalConsole::State {
 
   void ServiceSignals() {
     // The hangup note stays: once seen, it decides how the program ends.
-    if (TerminalSignals::Seen(Note::HangUp)) RunTimeError(IoError::DeviceReadFault, kReadPlace);
+    if (TerminalSignals::Seen(Note::HangUp))
+      RunTimeError(IoError::DeviceReadFault, PendingOut.empty() ? kReadPlace : kWritePlace);
     if (TerminalSignals::Take(Note::Interrupt)) Keys.Push(BreakKey());
     if (TerminalSignals::Take(Note::Resume)) {
       SetModes(Raw);
@@ -228,8 +231,8 @@ struct TerminalConsole::State {
 
   // Reads and decodes what the tty holds, and acts on the answers in it;
   // the answer is as for KeyQueue::Take.
-  int TakeInput() {
-    const int wait = Keys.Take();
+  int TakeInput(bool keysWanted = false) {
+    const int wait = Keys.Take(keysWanted);
     for (const TerminalReply& reply : Keys.TakeReplies()) Absorb(reply);
     return wait;
   }
@@ -242,25 +245,27 @@ struct TerminalConsole::State {
 
   // One wait of at most timeoutMs (-1: no bound of its own) for input, a
   // signal or (with writeFd) room to write, which also ends when a begun
-  // sequence or a resize settles; then everything that arrived is taken
-  // in. None when a key (forKey) or a Break is already queued. True when
-  // writeFd can be written (or its write will fail).
+  // sequence or a resize settles and writes on what is still to go as the
+  // terminal takes it; then everything that arrived is taken in. None when
+  // a key (forKey) or a Break is already queued. True when writeFd can be
+  // written (or its write will fail).
   bool Poll(int timeoutMs, bool forKey, int writeFd) {
     ServiceSignals();
-    int wait = Soonest(timeoutMs, TakeInput());
+    int wait = Soonest(timeoutMs, TakeInput(forKey));
     if (forKey ? Keys.Ready() : Keys.BreakQueued()) return false;
     wait = Soonest(wait, Pacer.ResizeWait());
     // A key wait with a frame held back for a busy terminal also ends when
     // the terminal can take it, or after a while.
     bool room = false;
     if (forKey) wait = Soonest(wait, Pacer.FrameWait(WriteFd, Raw, &room));
-    if (room) writeFd = WriteFd;
-    pollfd fds[3] = {{InFd, POLLIN, 0}, {WakeRead, POLLIN, 0}, {writeFd, POLLOUT, 0}};
-    const int ready = poll(fds, writeFd >= 0 ? 3 : 2, wait);
+    const int outFd = room || !PendingOut.empty() ? WriteFd : -1;
+    pollfd fds[4] = {{InFd, POLLIN, 0}, {WakeRead, POLLIN, 0}, {writeFd, POLLOUT, 0}, {outFd, POLLOUT, 0}};
+    const int ready = poll(fds, 4, wait);
     if (ready < 0 && errno != EINTR) RunTimeError(IoError::DeviceReadFault, kReadPlace);
     if (ready > 0 && fds[1].revents) DrainWake();
+    if (ready > 0 && fds[3].revents) WritePending();
     ServiceSignals();
-    TakeInput();
+    TakeInput(forKey);
     return ready > 0 && writeFd >= 0 && fds[2].revents != 0;
   }
 
@@ -274,7 +279,7 @@ struct TerminalConsole::State {
   KeyEvent WaitForKey() {
     for (;;) {
       ServiceSignals();
-      TakeInput();
+      TakeInput(true);
       if (Keys.Ready()) return Keys.Pop();
       Flush();
       Poll(-1, true, -1);
@@ -284,7 +289,11 @@ struct TerminalConsole::State {
   WaitEnd WaitFor(int ms) {
     Flush(true);
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (int left = ms; left > 0 && !Keys.BreakQueued(); left = MsUntil(deadline)) Poll(left, false, -1);
+    // The keyboard is served even by a pause of no length.
+    for (int left = ms; !Keys.BreakQueued(); left = MsUntil(deadline)) {
+      Poll(left, false, -1);
+      if (left <= 0) break;
+    }
     return EndOfWait();
   }
 
@@ -422,6 +431,7 @@ void TerminalConsole::Restore() {
     // without one it is what stays on the screen.
     try {
       if (!s.Caps.Has(Cap::smcup)) s.Flush(true);
+      s.WritePendingWithin(kLastFrameWaitMs);
     } catch (const ProgramStop&) {
       // The terminal is going; what it still shows no longer matters.
     }
@@ -457,7 +467,7 @@ KeyEvent TerminalConsole::ReadKey() { return state_->WaitForKey(); }
 bool TerminalConsole::KeyWaiting() {
   State& s = *state_;
   s.ServiceSignals();
-  s.TakeInput();
+  s.TakeInput(true);
   return s.Keys.Ready();
 }
 
@@ -465,4 +475,14 @@ WaitEnd TerminalConsole::Pause(int ms) { return state_->WaitFor(ms); }
 
 WaitEnd TerminalConsole::WaitWritable(int fd) { return state_->WaitWritable(fd); }
 
-void TerminalConsole::Bell() { state_->PendingOut += ExpandCap(state_->Caps.Get(Cap::bel)); }
+// Goes with the next frame; a terminal that takes nothing does not gather
+// one for every key of a flood.
+void TerminalConsole::Bell() {
+  State& s = *state_;
+  if (s.PendingOut.size() < kPendingOutBound) s.PendingOut += ExpandCap(s.Caps.Get(Cap::bel));
+}
+
+bool WriteWithin(int fd, std::string_view text, int waitMs, bool whileTaking) {
+  using TerminalSignals::Bound;
+  return TerminalSignals::WriteWithin(fd, text, waitMs, whileTaking ? Bound::Quiet : Bound::InAll);
+}

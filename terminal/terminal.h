@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <memory>
+#include <string_view>
 
 #include "console/backend.h"
 
@@ -16,6 +17,16 @@ struct TerminalSetup {
   enum class Step { None, WakePipe, Modes, Screen };
   Step FailAt = Step::None;
 };
+
+// Writes text to fd (the terminal, once the program has given it back)
+// without blocking for longer than waitMs: in all, or (whileTaking) while
+// the terminal takes nothing. What it has not taken by then is dropped:
+// false.
+bool WriteWithin(int fd, std::string_view text, int waitMs, bool whileTaking = false);
+// How long in all the lines printed after the program (^C, a run-time
+// error) may take: with the restore bytes' wait it keeps an ending within a
+// second whatever the terminal does.
+constexpr int kAfterLinesWaitMs = 100;
 
 class TerminalConsole : public ConsoleBackend {
  public:

@@ -474,8 +474,10 @@ DecodeStep KeyDecoder::NextEscape() {
     Drop(1);
     return KeyStep(Ord(Key::Esc));
   }
-  if (second >= 0x80) {
-    Drop(1);  // Alt with a non-ASCII character: keep the character
+  // Alt with Ctrl-C, or Esc typed just before it, is Ctrl-C: it always
+  // stops the program. Alt with a non-ASCII character keeps the character.
+  if (second == kCtrlC || second >= 0x80) {
+    Drop(1);
     return kConsumed;
   }
   Drop(2);
@@ -525,8 +527,10 @@ DecodeStep KeyDecoder::NextUtf8() {
     Drop(1);
     return kConsumed;
   }
+  // The rest of a begun character may trail behind on a slow link, as the
+  // rest of a begun sequence may.
   if (!sequence.Complete) {
-    if (!Settled(escDelayMs_)) return WaitStep(escDelayMs_);
+    if (!Settled(SlowMs())) return WaitStep(SlowMs());
     Drop(1);
     return kConsumed;
   }

@@ -18,8 +18,9 @@
 // sequence in one write, so a short wait tells them apart from a typed Esc.
 constexpr int kEscDelayMs = 25;
 // Once a sequence has begun (more than its Esc has come: a key's, a paste
-// end, an answer of the terminal), its rest may trail behind on a slow
-// link: it gets this long (or the Esc delay, if that is longer).
+// end, an answer of the terminal), or a UTF-8 character, its rest may trail
+// behind on a slow link: it gets this long (or the Esc delay, if that is
+// longer).
 constexpr int kSlowSequenceMs = 500;
 // A paste whose end never came is over after the input has been quiet this
 // long, so that a lost end cannot hold the keyboard.
@@ -72,12 +73,12 @@ class KeyDecoder {
   // the caller last found no input waiting (not from the last read). With
   // inputWaiting true the caller knows more bytes are ready to be read:
   // nothing is then settled by time, and a partial sequence returns Wait
-  // (read, Feed, call again). Otherwise a lone Esc becomes the Esc key, and
-  // a partial UTF-8 character is dropped, once quietMs reaches the Esc
-  // delay; a longer partial sequence (the start of a key, a paste end or an
-  // answer of the terminal) gets kSlowSequenceMs, or the Esc delay if that
-  // is longer, and is then taken as the Alt key of its first two bytes
-  // (ESC [, ESC O, ESC P) or dropped, never typed as text. A paste without
+  // (read, Feed, call again). Otherwise a lone Esc becomes the Esc key once
+  // quietMs reaches the Esc delay; a longer partial sequence (the start of
+  // a key, a paste end or an answer of the terminal) and a partial UTF-8
+  // character get kSlowSequenceMs, or the Esc delay if that is longer, and
+  // are then taken as the Alt key of its first two bytes (ESC [, ESC O,
+  // ESC P) or dropped, never typed as text. A paste without
   // its end is left after kPasteQuietMs. Wait says how much more quiet
   // settles the next thing (call again after at most WaitMs, with the
   // longer quiet time); while a paste is open it comes with nothing pending.
@@ -88,8 +89,9 @@ class KeyDecoder {
   //
   // Answers to the start-up queries (XTVERSION, DA1, DA2, DECRPM, see
   // TerminalReply) come out as Reply wherever they fall in the input,
-  // also inside a paste, and are never keys. Ctrl-C is the Break key even
-  // inside a paste.
+  // also inside a paste, and are never keys. Ctrl-C is the Break key
+  // wherever it falls: inside a paste, an unfinished sequence or answer,
+  // and after an Esc (Alt-Ctrl-C).
   DecodeStep Next(int quietMs, bool inputWaiting = false);
   bool InPaste() const { return inPaste_; }
   // Bytes not decoded yet, or an answer of the terminal still open.

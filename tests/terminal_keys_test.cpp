@@ -257,6 +257,55 @@ TEST(KeyDecoder, Utf8SplitAcrossReadsWaits) {
   EXPECT_EQ(Describe(decoder.Next(0).Key), "#129");
 }
 
+// A character whose bytes come apart on a slow line (300 baud spaces them
+// 33 ms apart, a congested link more) gets the wait a begun sequence gets.
+TEST(KeyDecoder, Utf8SplitOnASlowLineIsKept) {
+  for (int gapMs : {10, 100, 400}) {
+    KeyDecoder decoder(BuildKeyTable(TerminalCaps{}));
+    EXPECT_EQ(Take(decoder, "\xC3", 0), "") << gapMs;
+    EXPECT_EQ(Take(decoder, "", gapMs), "") << gapMs;
+    EXPECT_EQ(Take(decoder, "\xBC", 0), "#129") << gapMs << " ms apart";
+  }
+  KeyDecoder lost(BuildKeyTable(TerminalCaps{}));
+  EXPECT_EQ(Take(lost, "\xC3", kSlowSequenceMs), "");
+  EXPECT_FALSE(lost.HasPending());
+}
+
+// Ctrl-C stops the program wherever it falls in the input: right after an
+// Esc (in one read, or a few milliseconds behind it, as a hurried user types
+// them), after two, inside a sequence, an answer, a paste end or a character
+// still unfinished. Break is the last thing out each time.
+TEST(KeyDecoder, CtrlCAlwaysBreaks) {
+  const struct {
+    const char* Name;
+    const char* Before;  // read first
+    int GapMs;           // quiet before the Ctrl-C comes
+  } cases[] = {
+      {"Esc Ctrl-C in one read", "\x1b\x03", -1},
+      {"Esc, Ctrl-C 5 ms later", "\x1b", 5},
+      {"Esc, Ctrl-C 15 ms later", "\x1b", 15},
+      {"Esc, Ctrl-C 30 ms later", "\x1b", 30},
+      {"Esc Esc Ctrl-C", "\x1b\x1b\x03", -1},
+      {"Esc Esc, Ctrl-C 10 ms later", "\x1b\x1b", 10},
+      {"inside an unfinished CSI", "\x1b[1;", 100},
+      {"inside an unfinished SS3", "\x1bO", 10},
+      {"inside an unfinished answer", "\x1b[?64;", 100},
+      {"inside an unfinished version string", "\x1bP>|tmu", 100},
+      {"inside a paste end", "\x1b[200~ab\x1b[20", 100},
+      {"inside a paste", "\x1b[200~ab", 100},
+      {"inside a UTF-8 character", "\xC3", 100},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+    std::string got = Take(decoder, c.Before, 0);
+    if (c.GapMs >= 0) {
+      got = Joined(got, Take(decoder, "", c.GapMs));
+      got = Joined(got, Take(decoder, "\x03", 0));
+    }
+    EXPECT_TRUE(got.size() >= 5 && got.substr(got.size() - 5) == "Break") << c.Name << ": " << got;
+  }
+}
+
 TEST(KeyDecoder, PasteKeepsTextAndDropsControls) {
   const struct {
     const char* Bytes;

@@ -168,11 +168,13 @@ TEST_F(WaitTest, CtrlCStopsTheProgramWhileTheTerminalTakesNothing) {
   const auto start = Clock::now();
   try {
     // Each frame rewrites every cell: far more than the pty holds in all.
-    for (int frame = 0; frame < 200 && Clock::now() - start < 5s; ++frame) {
+    // The program goes on while the terminal takes nothing, as it must.
+    for (int frame = 0; Clock::now() - start < 5s; ++frame) {
       for (int i = 0; i < ScreenCellCount; ++i)
         Console.Cells[i] = {static_cast<uint8_t>('A' + (i + frame) % 26), static_cast<uint8_t>(1 + frame % 7)};
       console.Show(Console);
-      console.Pause(0);
+      // Ctrl-Break ends the wait, and the console then stops the program.
+      if (console.Pause(0) == WaitEnd::Break) throw ProgramStop{BreakStatus, {}};
     }
   } catch (const ProgramStop& stop) {
     stopped = stop.Status;
