@@ -182,9 +182,10 @@ class Search {
     std::vector<Shift> Shifts;  // in screen order, one a row
   };
 
+  // wantCursor: where the step leaves the cursor, shown or hidden.
   Search(const LimitStrings& s, const LimitTechniques& t, bool bce, const std::array<Cell, kCells>& want,
-         Cursor wantCursor, bool wantVisible)
-      : s_(s), t_(t), bce_(bce), want_(want), wantCursor_(wantCursor), wantVisible_(wantVisible) {}
+         Cursor wantCursor)
+      : s_(s), t_(t), bce_(bce), want_(want), wantCursor_(wantCursor) {}
 
   // The bytes of the cheapest way found, or nothing.
   std::optional<std::string> Run(const Start& start);
@@ -240,7 +241,6 @@ class Search {
   bool bce_;
   const std::array<Cell, kCells>& want_;
   Cursor wantCursor_;
-  bool wantVisible_;
   std::array<Cell, kCells> shown_{};
   std::vector<Node> nodes_;
   std::vector<std::vector<int>> at_;  // nodes by index
@@ -372,8 +372,9 @@ std::string Search::RunBytes(int a, int e) const {
   return out;
 }
 
+// A hidden cursor too: where joinkit parks it is part of what the step shows
+// a screen reader, so the limit pays for the same place.
 std::string Search::Finish(Cursor at, const Pen& ink) const {
-  if (!wantVisible_) return {};
   const auto move = Move(at, wantCursor_.Pos, ink);
   return move.value_or(std::string(1000, '?'));
 }
@@ -688,7 +689,7 @@ std::string Compare(const TerminalEmulator& got, const TerminalEmulator& want, b
           return "cell " + std::to_string(r + 1) + "," + std::to_string(c + 1) + " differs";
   if (got.CursorVisible != want.CursorVisible) return "cursor visibility differs";
   if (got.CursorStyle != want.CursorStyle) return "cursor shape differs";
-  if (cursorPlace && want.CursorVisible && (got.Row != want.Row || got.Column != want.Column))
+  if (cursorPlace && (got.Row != want.Row || got.Column != want.Column))
     return "cursor at " + std::to_string(got.Row) + "," + std::to_string(got.Column) + ", wanted " +
            std::to_string(want.Row) + "," + std::to_string(want.Column);
   return {};
@@ -732,8 +733,7 @@ class StepSearch {
         modes_(modes),
         cursorLook_(cursorLook),
         want_(CellsOf(*step.Wanted)),
-        search_(s, t, bce, want_, Cursor{(step.Wanted->Row - 1) * ScreenColumns + step.Wanted->Column - 1},
-                step.Wanted->CursorVisible),
+        search_(s, t, bce, want_, Cursor{(step.Wanted->Row - 1) * ScreenColumns + step.Wanted->Column - 1}),
         plain_(PlainStart()) {
     for (size_t i = 0; i < want_.size(); ++i) changed_ += !LooksTheSame(plain_.Shown[i], want_[i].Glyph, want_[i].Ink);
   }

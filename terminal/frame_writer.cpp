@@ -435,7 +435,7 @@ int FrameWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int 
   Position then;
   for (int i = rowStart + ScreenColumns; i < ScreenCellCount && then.Row == 0; ++i)
     if (!Same(LookOf(cells[i]), shown_[i])) then = {RowOf(i), ColumnOf(i)};
-  if (then.Row == 0 && !cursor.Hidden) then = {cursor.Row, cursor.Column};
+  if (then.Row == 0) then = {cursor.Row, cursor.Column};
   auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(at_, then, false).size() : 0); };
 
   auto before = std::make_unique<Saved>();
@@ -840,11 +840,13 @@ bool FrameWriter::Repeatable(const TerminalGlyph& glyph) const {
 }
 
 
+// A hidden cursor goes to its place all the same: screen readers and
+// braille displays follow it to what has the focus.
 void FrameWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
-  if (cursor.Hidden) return;
   const Position target{cursor.Row, cursor.Column};
   out += Move(at_, target, false);
   at_ = target;
+  if (cursor.Hidden) return;
   if (cursorVisible_ != true) {
     out += cursorLook_.Show;
     cursorVisible_ = true;

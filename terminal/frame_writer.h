@@ -61,6 +61,7 @@ struct TerminalGlyph {
 };
 TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps);
 
+// Where the frame leaves the cursor, shown or hidden.
 struct CursorView {
   int Column = 1;  // screen coordinates
   int Row = 1;

@@ -37,10 +37,9 @@ void ExpectShows(const TerminalEmulator& term, const Screen& screen, const Termi
         ADD_FAILURE() << where << ": cell " << column << "," << row << " shows U+" << std::hex
                       << uint32_t(shown.Glyph) << " instead of code " << std::dec << int(cell.Ch);
     }
-  if (!screen.Cursor.Hidden) {
-    EXPECT_EQ(term.Row, screen.Cursor.Row) << where;
-    EXPECT_EQ(term.Column, screen.Cursor.Column) << where;
-  }
+  // Hidden or not, the cursor stands where the console has it.
+  EXPECT_EQ(term.Row, screen.Cursor.Row) << where;
+  EXPECT_EQ(term.Column, screen.Cursor.Column) << where;
   if (caps.Has(Cap::civis)) {
     EXPECT_EQ(term.CursorVisible, !screen.Cursor.Hidden) << where;
   }
@@ -502,7 +501,8 @@ TEST(FrameWriter, ShiftsClearsRepeatsAndTabs) {
        [&](Screen& s) {
          for (int row = 3; row <= 20; ++row) s.Write(1, row, std::string(80, '\xB1'), 0x71);
        },
-       24, "\x1b[1439b"},
+       // and five bytes back to where the hidden cursor waits
+       25, "\x1b[1439b"},
       {"a tab stop away", [&](Screen& s) { s.Cursor = {kFieldStart + 1, kFieldRow, false, false}; },
        [&](Screen& s) { s.Cursor.Column = 25; }, 2, "\t\t"},
       {"a back tab", [&](Screen& s) { s.Cursor = {kFieldStart + 34, kFieldRow, false, false}; },

@@ -137,11 +137,11 @@ class Pair {
           ADD_FAILURE() << where << ": the test emulator's cell " << column << "," << row << " differs";
       }
     EXPECT_EQ(vterm_.CursorVisible, !cursor.Hidden) << where;
+    int column = 0, row = 0;
+    vterm_.Cursor(column, row);
+    EXPECT_EQ(column, cursor.Column) << where;
+    EXPECT_EQ(row, cursor.Row) << where;
     if (!cursor.Hidden) {
-      int column = 0, row = 0;
-      vterm_.Cursor(column, row);
-      EXPECT_EQ(column, cursor.Column) << where;
-      EXPECT_EQ(row, cursor.Row) << where;
       EXPECT_EQ(vterm_.CursorShape, cursor.Insert ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_UNDERLINE)
           << where;
     }

@@ -133,10 +133,8 @@ std::string Difference(const TerminalEmulator& terminal, const ScreenCell* cells
         return what;
       }
     }
-  if (!cursor.Hidden) {
-    if (terminal.Row != cursor.Row || terminal.Column != cursor.Column) return "cursor misplaced";
-    if (shapes && terminal.CursorStyle != (cursor.Insert ? 5 : 3)) return "cursor shape";
-  }
+  if (terminal.Row != cursor.Row || terminal.Column != cursor.Column) return "cursor misplaced";
+  if (!cursor.Hidden && shapes && terminal.CursorStyle != (cursor.Insert ? 5 : 3)) return "cursor shape";
   if (caps.Has(Cap::civis) && terminal.CursorVisible == cursor.Hidden) return "cursor visibility";
   return {};
 }
