@@ -155,6 +155,7 @@ void WaitForEnter() {
   WriteInColor(15, "ENTER");
   WriteInColor(8, "]");
   ConsoleSetForeground(15);
-  ConsoleReadKey();
+  // The cursor waits on the prompt, where a screen reader finds it.
+  ReadKeyParkedAt(1, 25);
   ConsoleSetForeground(15);
 }

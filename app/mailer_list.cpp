@@ -64,8 +64,11 @@ namespace {
 constexpr size_t RowCount = MailerDisplayTable.size();
 constexpr size_t UnlistedRow = RowCount - 1;  // 0-based: the row without a stored text
 
+constexpr int RowColumn = 2;
+constexpr int FirstRow = 2;
+
 void WriteListRow(size_t index, int foreground, int background) {
-  ConsoleGoto(2, static_cast<int>(index) + 2);
+  ConsoleGoto(RowColumn, static_cast<int>(index) + FirstRow);
   ConsoleSetForeground(foreground);
   ConsoleSetBackground(background);
   ConsoleWrite(MailerDisplayTable[index]);
@@ -81,6 +84,8 @@ void ChooseMailer() {
   RunHighlightBar({
       .Rows = RowCount,
       .StartRow = Progress.MailerRow < 0 ? 0 : static_cast<size_t>(Progress.MailerRow),
+      .FirstColumn = RowColumn,
+      .FirstRow = FirstRow,
       .DrawRow = WriteListRow,
       .BeforeBar = [](size_t) { ApplyEditStyle(); },
       .OnEnter =

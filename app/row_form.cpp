@@ -112,6 +112,8 @@ void RunRowForm(const RowFormSpec& form) {
 
   RunHighlightBar({
       .Rows = form.Rows.size(),
+      .FirstColumn = LabelColumn,
+      .FirstRow = WindowRowOf(0),
       .DrawRow = [&](size_t i, int foreground, int background) {
         WriteLabel(form.Rows[i], i, foreground, background);
       },

@@ -3,6 +3,7 @@
 // look, on a terminal with dim and on one without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -94,6 +95,32 @@ void RunTour(Look look) {
   std::string report;
   ASSERT_EQ(RunJoinkit(console, report), 0) << report;
   EXPECT_EQ(console.KeysLeft(), 0u);
+}
+
+// ---- The cursor on the focus ----
+
+// The console's cursor as the terminal backend hands it to the writer.
+CursorView CursorOf(const ConsoleRecord& console) {
+  CursorView cursor;
+  cursor.Column = std::clamp(console.Window.Left + console.CursorX - 1, 1, ScreenColumns);
+  cursor.Row = std::clamp(console.Window.Top + console.CursorY - 1, 1, ScreenRows);
+  cursor.Hidden = CursorTypeHidden(console.Cursor);
+  cursor.Insert = CursorTypeInsert(console.Cursor);
+  return cursor;
+}
+
+// Hidden everywhere but in the field editor (and on the about page, which
+// nothing has hidden it on yet), the cursor ends every frame on the focus.
+TEST(CursorOnTheFocus, EveryScreenOfAWholeRun) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  FrameWriter writer(caps, ScreenColumns);
+  TerminalEmulator terminal(caps.BackColorErase);
+  RunTour([&](const Stop& stop, const Snapshot& screen, const Snapshot&) {
+    terminal.Feed(writer.Frame(screen.data(), CursorOf(Console)));
+    EXPECT_EQ(terminal.CursorVisible, stop.CursorShows) << stop.Name;
+    EXPECT_EQ(terminal.Column, stop.FocusColumn) << stop.Name;
+    EXPECT_EQ(terminal.Row, stop.FocusRow) << stop.Name;
+  });
 }
 
 // ---- The monochrome look ----

@@ -19,3 +19,12 @@ void CursorNormal() { SetCursorVisible(true); }
 
 // Start below end is the insert shape, not a block from line 0.
 void CursorInsert() { ConsoleSetCursorType(8, 7); }
+
+uint8_t ReadKeyParkedAt(int x, int y) {
+  const int backX = ConsoleWhereX();
+  const int backY = ConsoleWhereY();
+  ConsoleGoto(x, y);
+  const uint8_t key = ConsoleReadKey();
+  ConsoleGoto(backX, backY);
+  return key;
+}

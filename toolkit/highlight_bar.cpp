@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "cursor.h"
 
 void RunHighlightBar(const HighlightBar& bar) {
   size_t current = bar.StartRow < bar.Rows ? bar.StartRow : 0;
@@ -11,7 +12,7 @@ void RunHighlightBar(const HighlightBar& bar) {
     if (bar.BeforeBar) bar.BeforeBar(current);
     bar.DrawRow(current, bar.BarForeground, bar.BarBackground);
 
-    const uint8_t key = ConsoleReadKey();
+    const uint8_t key = ReadKeyParkedAt(bar.FirstColumn, bar.FirstRow + static_cast<int>(current));
     if (key == Key::ExtendedPrefix) {
       const uint8_t scan = ConsoleReadKey();
       if (scan == Scan::Up || scan == Scan::Down) {

@@ -8,6 +8,10 @@
 struct HighlightBar {
   size_t Rows = 0;
   size_t StartRow = 0;  // where the bar stands first
+  // Where row 0 starts, in the window the rows are drawn in: the cursor
+  // waits on the first cell of the row under the bar.
+  int FirstColumn = 2;
+  int FirstRow = 2;
   // Draws row `index` (0-based) in the colours given: the bar's or a plain row's.
   std::function<void(size_t index, int foreground, int background)> DrawRow;
   // Runs on every pass, before the bar is drawn; may be empty.

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "cursor.h"
 #include "settings.h"
 
 namespace {
@@ -11,10 +12,11 @@ namespace {
 uint8_t UpCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // Extended keys arrive as 0 then their scan code, which is judged like any
-// typed character: scan 89 (Shift-F6) reads as "Y".
-uint8_t ReadAnswerKey() {
+// typed character: scan 89 (Shift-F6) reads as "Y". The cursor waits on the
+// focus, and is back after the word for the writes that replace it.
+uint8_t ReadAnswerKey(int focusX, int focusY) {
   for (;;) {
-    const uint8_t key = UpCase(ConsoleReadKey());
+    const uint8_t key = UpCase(ReadKeyParkedAt(focusX, focusY));
     if (key == 'Y' || key == 'N' || key == Key::Enter || key == Key::Esc) return key;
   }
 }
@@ -25,12 +27,11 @@ void ReplaceYesWithNo() { ConsoleWrite("\b\b\bNo \b"); }
 
 void ReplaceNoWithYes() { ConsoleWrite("\b\bYes"); }
 
-}  // namespace
-
-bool ReadYesNo() {
+// focusX, focusY: where the question (or the word) starts.
+bool ReadYesNoFocused(int focusX, int focusY) {
   const bool defaultYes = ToolkitSettings.YesNoDefault;
   ConsoleWrite(defaultYes ? "Yes" : "No");
-  switch (ReadAnswerKey()) {
+  switch (ReadAnswerKey(focusX, focusY)) {
     case 'Y':
       if (!defaultYes) ReplaceNoWithYes();
       return true;
@@ -45,9 +46,15 @@ bool ReadYesNo() {
   }
 }
 
+}  // namespace
+
+bool ReadYesNo() { return ReadYesNoFocused(ConsoleWhereX(), ConsoleWhereY()); }
+
 bool AskYesNo(std::string_view question) {
+  const int x = ConsoleWhereX();
+  const int y = ConsoleWhereY();
   ConsoleSetForeground(12);
   ConsoleWrite(question);
   ConsoleSetForeground(11);
-  return ReadYesNo();
+  return ReadYesNoFocused(x, y);
 }
