@@ -3,22 +3,32 @@
 # session that an xterm on a virtual X display is attached to; keys go in
 # with tmux send-keys, and each PNG is taken from the xterm window.
 #
-#   tools/screenshots.sh [path/to/joinkit]
+#   tools/screenshots.sh [--no-color] [path/to/joinkit]
 #
 # Without a path it builds joinkit in build-shots/. Writes
-# docs/screenshots/{about,form,mailers}.png.
+# docs/screenshots/{about,form,mailers}.png, or with --no-color the same
+# screens in the monochrome look (NO_COLOR=1) as {about,form,mailers}-mono.png.
 #
 # Needs (Debian): xvfb xterm x11-utils imagemagick fonts-dejavu-core tmux
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/docs/screenshots
+LOOK=""
+SUFFIX=""
+if [ "${1:-}" = "--no-color" ]; then
+  LOOK="NO_COLOR=1"
+  SUFFIX="-mono"
+  shift
+fi
 
 missing=()
 for tool in Xvfb:xvfb xterm:xterm import:imagemagick tmux:tmux fc-list:fontconfig xwininfo:x11-utils; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
-if [ ${#missing[@]} -eq 0 ] && ! fc-list | grep -q "DejaVu Sans Mono"; then missing+=(fonts-dejavu-core); fi
+# grep reads fc-list to its end: -q would leave it to a SIGPIPE that pipefail
+# reports as a missing font.
+if [ ${#missing[@]} -eq 0 ] && ! fc-list | grep "DejaVu Sans Mono" >/dev/null; then missing+=(fonts-dejavu-core); fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "screenshots: missing packages; install them with: apt-get install ${missing[*]}" >&2
   exit 1
@@ -78,7 +88,7 @@ for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 xwininfo -root >/dev/null 2>&1 || fail "the X display $DISPLAY does not answer"
 
 tm start-server \; set -g exit-empty off \; set -g status off \; \
-  new-session -d -x 80 -y 25 -c "$WORK" "'$BIN'; sleep 600" </dev/null
+  new-session -d -x 80 -y 25 -c "$WORK" "env $LOOK '$BIN'; sleep 600" </dev/null
 SOCK_PATH=$(tm display -p '#{socket_path}')
 
 # At 11.5 points Debian 12's DejaVu Sans Mono fills xterm's cells with its block
@@ -104,8 +114,8 @@ shot() {
   sleep 1
   # Sixteen colours and their antialiased edges fit a small palette, which
   # keeps the files small.
-  import -window "$WINDOW" +dither -colors 64 -define png:compression-level=9 "PNG8:$OUT/$1.png"
-  echo "wrote docs/screenshots/$1.png"
+  import -window "$WINDOW" +dither -colors 64 -define png:compression-level=9 "PNG8:$OUT/$1$SUFFIX.png"
+  echo "wrote docs/screenshots/$1$SUFFIX.png"
 }
 
 wait_for "Please Press [ENTER]"
@@ -135,9 +145,10 @@ tm send-keys Escape
 wait_for "Which Front-End Do You Use?"
 tm send-keys Down Down Down Down
 # The bar is not in the pane's text, only in its colours: a blue background
-# starts on the row before the mailer's code.
+# (reverse video in the monochrome look) starts on the row before the
+# mailer's code.
 bar_on_row_5() {
-  tm capture-pane -p -e | grep -E 'XE +BeeMail' | sed 's/XE.*//' | grep -Eq $'\e\\[([0-9]+;)*(44|48;[0-9;]+)m'
+  tm capture-pane -p -e | grep -E 'XE +BeeMail' | sed 's/XE.*//' | grep -Eq $'\e\\[([0-9]+;)*(44|48;[0-9;]+|7)m'
 }
 for _ in $(seq 200); do bar_on_row_5 && break; sleep 0.05; done
 bar_on_row_5 || fail "the bar did not reach row 5 of the mailer list"
