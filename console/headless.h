@@ -1,10 +1,10 @@
 // The console for tests: keys come from a script, pauses advance a virtual
-// clock, and a hook sees the screen at every key read.
+// clock, and checks and a hook see the screen at every key read.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,16 +24,40 @@ struct PauseRecord {
   size_t KeysReadBefore = 0;
 };
 
+// The keys a headless console hands out, with checks pinned between them: a
+// check runs when the program asks for the key that follows it, so it sees
+// the screen exactly as the user would before pressing that key.
+class KeyScript {
+ public:
+  KeyScript() = default;
+  explicit KeyScript(const std::vector<std::string>& names) { Keys(names); }
+
+  // Key names as in KeyFromName ("Home", "Ctrl-Right", "a"); an unknown
+  // name throws std::invalid_argument.
+  KeyScript& Keys(const std::vector<std::string>& names);
+  // Every byte of the text as its own ordinary key.
+  KeyScript& Type(std::string_view text);
+  KeyScript& Event(KeyEvent key) {
+    keys_.push_back(key);
+    return *this;
+  }
+  KeyScript& Check(std::function<void()> check);
+  size_t ChecksPlaced() const { return placed_; }
+
+ private:
+  friend class HeadlessConsole;
+  std::vector<KeyEvent> keys_;
+  std::map<size_t, std::vector<std::function<void()>>> checks_;  // by the key they come before
+  size_t placed_ = 0;
+};
+
 class HeadlessConsole : public ConsoleBackend {
  public:
   HeadlessConsole() = default;
-  explicit HeadlessConsole(std::vector<std::string> keyNames) { AddKeys(keyNames); }
+  explicit HeadlessConsole(const std::vector<std::string>& keyNames) { Load(KeyScript(keyNames)); }
 
-  // Key names as in KeyFromName; an unknown name throws std::invalid_argument.
-  void AddKeys(const std::vector<std::string>& keyNames);
-  // Every byte of the text as its own ordinary key.
-  void AddText(std::string_view text);
-  void AddKey(KeyEvent key) { keys_.push_back(key); }
+  // The script's keys after those loaded before, and its checks among them.
+  void Load(const KeyScript& script);
 
   // Runs before key number `index` (0-based) is handed out; the console
   // record then shows the screen as the user would see it.
@@ -47,6 +71,9 @@ class HeadlessConsole : public ConsoleBackend {
   size_t KeysLeft() const { return keys_.size() - next_; }
   int Bells() const { return bells_; }
   int Shows() const { return shows_; }
+  // A check placed after the last key never runs; comparing this with the
+  // checks placed catches a program that stopped reading keys too early.
+  size_t ChecksRan() const { return checksRan_; }
 
   void Show(const ConsoleRecord& console) override;
   KeyEvent ReadKey() override;
@@ -56,7 +83,9 @@ class HeadlessConsole : public ConsoleBackend {
 
  private:
   std::vector<KeyEvent> keys_;
+  std::map<size_t, std::vector<std::function<void()>>> checks_;
   size_t next_ = 0;
+  size_t checksRan_ = 0;
   std::vector<PauseRecord> pauses_;
   int64_t nowMs_ = 0;
   int bells_ = 0;

@@ -171,7 +171,7 @@ TEST_F(BannerTest, AboutPageScrollsItsFirstTwoLinesAway) {
 }
 
 TEST_F(BannerTest, WaitForEnterShowsItsPromptAndEndsOnAnyKey) {
-  console_.AddKeys({"a"});
+  console_.Load(KeyScript({"a"}));
   Console.CurrentAttr = 0x1E;
   size_t reads = 0;
   console_.OnKeyRead = [&](size_t) {
@@ -190,7 +190,7 @@ TEST_F(BannerTest, WaitForEnterShowsItsPromptAndEndsOnAnyKey) {
 }
 
 TEST_F(BannerTest, AnExtendedKeyLeavesItsScanCodeForTheNextRead) {
-  console_.AddKeys({"F1", "x"});
+  console_.Load(KeyScript({"F1", "x"}));
   WaitForEnter();
   EXPECT_EQ(console_.KeysRead(), 1u);
   EXPECT_TRUE(ConsoleKeyWaiting());

@@ -21,7 +21,7 @@ class ColorPromptTest : public ::testing::Test {
 };
 
 TEST_F(ColorPromptTest, ShowsTheSequenceFieldInItsPopup) {
-  backend.AddKeys({"Enter"});
+  backend.Load(KeyScript({"Enter"}));
   bool seen = false;
   backend.OnKeyRead = [&](size_t) {
     seen = true;
@@ -68,7 +68,7 @@ TEST_F(ColorPromptTest, ReturnsTheEditedSequence) {
     backend = HeadlessConsole();
     StartHeadless(backend);
     a.With.Apply(EditorSettings);
-    backend.AddKeys(a.Keys);
+    backend.Load(KeyScript(a.Keys));
     EXPECT_EQ(AskColorSequence(), a.Sequence);
     EXPECT_EQ(backend.KeysLeft(), 0u);
   }
@@ -92,7 +92,7 @@ TEST_F(ColorPromptTest, LeavesScreenWindowCursorAndSettingsAsTheyWere) {
   s.ExitBackground = 5;
   const EditorSettingsRecord before = s;
   // Ins inside the prompt changes its InsertMode, which must not leak out.
-  backend.AddKeys({"Ins", "9", "Enter"});
+  backend.Load(KeyScript({"Ins", "9", "Enter"}));
 
   EXPECT_EQ(AskColorSequence(), "907") << "typed in insert mode";
 

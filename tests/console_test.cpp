@@ -131,7 +131,7 @@ TEST_F(ConsoleTest, ForegroundAndBackgroundRules) {
 }
 
 TEST_F(ConsoleTest, ExtendedKeysArriveAsZeroThenTheirScanCode) {
-  backend.AddKeys({"a", "Ctrl-Right", "Enter"});
+  backend.Load(KeyScript({"a", "Ctrl-Right", "Enter"}));
   EXPECT_EQ(ConsoleReadKey(), 'a');
   EXPECT_EQ(ConsoleReadKey(), 0);
   EXPECT_TRUE(ConsoleKeyWaiting());
@@ -142,7 +142,7 @@ TEST_F(ConsoleTest, ExtendedKeysArriveAsZeroThenTheirScanCode) {
 }
 
 TEST_F(ConsoleTest, BreakWritesCaretCAtTheNextReadAndStopsWith255) {
-  backend.AddKeys({"Ctrl-C"});
+  backend.Load(KeyScript({"Ctrl-C"}));
   ConsoleWrite("ab");
   try {
     ConsoleReadKey();
@@ -171,7 +171,7 @@ TEST(KeyNames, UnknownNamesAreRejected) {
   EXPECT_EQ(KeyFromName("#129")->Code, 129);
   EXPECT_EQ(KeyFromName("@89")->What, KeyEvent::Kind::Extended);
   HeadlessConsole h;
-  EXPECT_THROW(h.AddKeys({"Nope"}), std::invalid_argument);
+  EXPECT_THROW(h.Load(KeyScript({"Nope"})), std::invalid_argument);
 }
 
 }  // namespace

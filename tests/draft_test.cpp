@@ -11,7 +11,7 @@
 #include "app/draft.h"
 #include "app/program.h"
 #include "console/console.h"
-#include "support/key_script.h"
+#include "console/headless.h"
 #include "support/screen_helpers.h"
 
 namespace fs = std::filesystem;
@@ -23,13 +23,13 @@ class DraftTest : public ::testing::Test {
   // Runs the script with a draft kept in the scratch folder's state folder.
   JoinkitRun Run(KeyScript& script, ResumeChoice resume = ResumeChoice::Ask) {
     HeadlessConsole console;
-    script.LoadInto(console);
+    console.Load(script);
     JoinkitRun run;
     run.KeepsDraft = true;
     run.DraftFolder = folder_;
     run.Resume = resume;
     RunJoinkit(console, run);
-    script.ExpectAllChecksRan();
+    EXPECT_EQ(console.ChecksRan(), script.ChecksPlaced()) << "checks that never ran";
     return run;
   }
   // The one draft in the folder, "" when there is none.

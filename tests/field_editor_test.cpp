@@ -126,7 +126,7 @@ class FieldEditorTest : public ::testing::Test {
     SetUp();
     c.With.Apply(EditorSettings);
     const auto keys = ScriptKeys(c.Script);
-    backend.AddKeys(keys);
+    backend.Load(KeyScript(keys));
     int position = 0;
     std::string cells;
     int cursorColumn = 0;
@@ -473,7 +473,7 @@ TEST_F(FieldEditorTest, FieldDisplayNeverWritesPastTheLastCell) {
     const int last = FieldColumn + c.Width - 1;
     auto outsideTheField = [&] { return ScreenDifferenceOutside(before, FieldColumn, FieldRow, c.Width); };
     const auto keys = ScriptKeys(c.Script);
-    backend.AddKeys(keys);
+    backend.Load(KeyScript(keys));
     std::string editCells, editDifference = "never looked";
     backend.OnKeyRead = [&](size_t index) {
       if (index + 1 != keys.size()) return;
@@ -498,7 +498,7 @@ TEST_F(FieldEditorTest, APrintableExitKeyTypedIntoTheBroughtBackTextStaysInTheFi
   EditorSettings.ExitKeys = " ";
   FillScreenPattern();
   const std::string before = ScreenBytes();
-  backend.AddKeys(ScriptKeys("?M<Space>"));
+  backend.Load(KeyScript(ScriptKeys("?M<Space>")));
   std::string text;
   EditField(FieldColumn, FieldRow, text, 10);
   EXPECT_EQ(text, " ");
@@ -538,7 +538,7 @@ TEST_F(FieldEditorTest, ColoursAndCursorAroundTheEdit) {
   ConsoleWindow(10, 5, 70, 20);
   ConsoleGoto(7, 4);
   Console.CurrentAttr = 0x4E;
-  backend.AddKeys(ScriptKeys("ab<Ins>c<Enter>"));
+  backend.Load(KeyScript(ScriptKeys("ab<Ins>c<Enter>")));
   std::vector<uint8_t> attrs;
   std::vector<bool> inserting;
   backend.OnKeyRead = [&](size_t) {
@@ -565,8 +565,8 @@ TEST_F(FieldEditorTest, CtrlPGivesBackTheScreenAndGoesOnInTheCallersWindow) {
   for (int i = 0; i < ScreenCellCount; ++i) Console.Cells[i] = {static_cast<uint8_t>('A' + i % 26), 0x70};
   const std::vector<ScreenCell> before(std::begin(Console.Cells), std::end(Console.Cells));
   ConsoleWindow(20, 10, 60, 20);
-  backend.AddKeys(ScriptKeys("ab<Ctrl-P>1<Enter>c"));
-  backend.AddKeys({"Enter"});
+  backend.Load(KeyScript(ScriptKeys("ab<Ctrl-P>1<Enter>c")));
+  backend.Load(KeyScript({"Enter"}));
   std::string fieldCells;
   int cursorColumn = 0, cursorRow = 0;
   backend.OnKeyRead = [&](size_t index) {
@@ -596,7 +596,7 @@ TEST_F(FieldEditorTest, CtrlPGivesBackTheScreenAndGoesOnInTheCallersWindow) {
 
 TEST_F(FieldEditorTest, CursorIsShownOnlyInsideEditHere) {
   EditorSettings.InsertMode = false;
-  backend.AddKeys(ScriptKeys("<Ctrl-P><Enter><Ins><Enter>"));
+  backend.Load(KeyScript(ScriptKeys("<Ctrl-P><Enter><Ins><Enter>")));
   std::vector<CursorType> cursors;
   backend.OnKeyRead = [&](size_t) { cursors.push_back(Console.Cursor); };
   SetCursorVisible(false);
@@ -618,7 +618,7 @@ TEST_F(FieldEditorTest, OneShotSettingsAndResultsAcrossEdits) {
   s.HotKeysOn = true;
   s.HotKeys = "#";
   s.HotKeyHandler = [](char) {};
-  backend.AddKeys(ScriptKeys("<Tab>"));
+  backend.Load(KeyScript(ScriptKeys("<Tab>")));
   std::string text = "abc";
   EditField(1, 1, text, 10);
   EXPECT_FALSE(s.FilterKeysOn);
@@ -627,12 +627,12 @@ TEST_F(FieldEditorTest, OneShotSettingsAndResultsAcrossEdits) {
   EXPECT_TRUE(s.ExitedByKey);
 
   // The next edit runs without them; ExitedByKey stays until a caller clears it.
-  backend.AddKeys(ScriptKeys("x#<Tab><Esc>"));
+  backend.Load(KeyScript(ScriptKeys("x#<Tab><Esc>")));
   EditField(1, 1, text, 10);
   EXPECT_EQ(text, "abc");
   EXPECT_TRUE(s.Escaped);
   EXPECT_TRUE(s.ExitedByKey);
-  backend.AddKeys(ScriptKeys("#<Enter>"));
+  backend.Load(KeyScript(ScriptKeys("#<Enter>")));
   EditField(1, 1, text, 10);
   EXPECT_EQ(text, "#abc");
   EXPECT_FALSE(s.Escaped) << "every edit starts with Escaped cleared";
@@ -654,7 +654,7 @@ TEST_F(FieldEditorTest, HotKeysGoToTheHandlerAndLeaveTheEditRunning) {
   s.HotKeys = "#!";
   s.HotKeyHandler = RecordHotKey;
   s.ClearOnFirstKey = true;
-  backend.AddKeys(ScriptKeys("#x!y7<Enter>"));
+  backend.Load(KeyScript(ScriptKeys("#x!y7<Enter>")));
   std::string text = "hello";
   EditField(1, 1, text, 10);
   EXPECT_EQ(hotKeysSeen, "#!");
@@ -664,7 +664,7 @@ TEST_F(FieldEditorTest, HotKeysGoToTheHandlerAndLeaveTheEditRunning) {
   EXPECT_EQ(text, "hello");
 
   // The next edit takes NumericInput from the start.
-  backend.AddKeys(ScriptKeys("x5<Enter>"));
+  backend.Load(KeyScript(ScriptKeys("x5<Enter>")));
   EditField(1, 1, text, 10);
   EXPECT_EQ(text, "5");
 }
@@ -672,8 +672,8 @@ TEST_F(FieldEditorTest, HotKeysGoToTheHandlerAndLeaveTheEditRunning) {
 TEST_F(FieldEditorTest, CtrlPNestsNoDeeperThanTheBound) {
   // A held Ctrl-P: the bound stops the prompts, and one Enter per open
   // prompt plus one for the field ends everything.
-  backend.AddKeys(ScriptKeys("<Ctrl-P*40>"));
-  backend.AddKeys(std::vector<std::string>(MaxColorPromptDepth + 1, "Enter"));
+  backend.Load(KeyScript(ScriptKeys("<Ctrl-P*40>")));
+  backend.Load(KeyScript(std::vector<std::string>(MaxColorPromptDepth + 1, "Enter")));
   int deepest = 0;
   backend.OnKeyRead = [&](size_t) { deepest = std::max(deepest, OpenColorPrompts()); };
   const std::string screen = RowText(11) + RowText(12) + RowText(13) + RowText(14) + RowText(15) + RowText(16);
@@ -693,7 +693,7 @@ TEST_F(FieldEditorTest, CtrlPGivesBackTheWholeSettingsRecordWhenAKeyReadFails) {
   auto& s = EditorSettings;
   s.ExitKeysOn = true, s.ExitKeys = "\t", s.ViewWidth = 20, s.InsertMode = false, s.ExitedByKey = true;
   // Two prompts deep, the keys run out: the read throws through both.
-  backend.AddKeys(ScriptKeys("a<Ctrl-P><Ctrl-P>1"));
+  backend.Load(KeyScript(ScriptKeys("a<Ctrl-P><Ctrl-P>1")));
   EditorSettingsRecord beforeCtrlP;
   backend.OnKeyRead = [&](size_t index) {
     if (index == 1) beforeCtrlP = EditorSettings;
@@ -715,7 +715,7 @@ TEST_F(FieldEditorTest, CtrlPKeepsTheEditsSettingsWhateverTheSourceDoes) {
   });
   auto& s = EditorSettings;
   s.ExitKeysOn = true, s.ExitKeys = "\t";
-  backend.AddKeys(ScriptKeys("<Ctrl-P>x<Tab>"));
+  backend.Load(KeyScript(ScriptKeys("<Ctrl-P>x<Tab>")));
   s.KeepOnKeyExit = true;
   std::string text;
   EXPECT_NO_THROW(EditField(FieldColumn, FieldRow, text, 10)) << "Tab must still end the edit";
@@ -795,8 +795,8 @@ TEST_F(FieldEditorTest, InvariantsHoldUnderRandomKeysAndSettings) {
     std::string text(rng() % 40, 'q');
     if (rng() % 8 == 0) text = std::string(255, 'w');
     const auto script = RandomScript(rng, 80);
-    backend.AddKeys(script);
-    backend.AddKeys(std::vector<std::string>(MaxColorPromptDepth + 1, "Enter"));
+    backend.Load(KeyScript(script));
+    backend.Load(KeyScript(std::vector<std::string>(MaxColorPromptDepth + 1, "Enter")));
 
     std::string failure;
     auto outsideWindowTouched = [&] {

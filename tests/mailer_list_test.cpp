@@ -8,7 +8,7 @@
 #include "app/applicant.h"
 #include "app/mailer_list.h"
 #include "console/console.h"
-#include "support/key_script.h"
+#include "console/headless.h"
 #include "support/screen_fixture.h"
 #include "support/screen_helpers.h"
 

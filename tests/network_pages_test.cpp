@@ -11,7 +11,7 @@
 #include "app/edit_style.h"
 #include "app/network_pages.h"
 #include "console/console.h"
-#include "support/key_script.h"
+#include "console/headless.h"
 #include "support/screen_fixture.h"
 #include "support/screen_helpers.h"
 

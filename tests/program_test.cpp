@@ -8,8 +8,8 @@
 
 #include "app/application_file.h"
 #include "app/program.h"
-#include "support/key_script.h"
 #include "console/console.h"
+#include "console/headless.h"
 #include "support/process.h"
 #include "support/pty_session.h"
 #include "support/screen_helpers.h"
@@ -77,7 +77,7 @@ TEST(ProgramRun, AFailedWriteAtTheEndHandsBackTheApplicationsLines) {
   KeyScript script;
   script.Keys({"Enter", "Enter"}).Type("Jane").Keys({"Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n"});
   HeadlessConsole console;
-  script.LoadInto(console);
+  console.Load(script);
   // A directory of that name appears once the run has begun, after the check.
   JoinkitRun run;
   run.OutputPath = "late";

@@ -9,7 +9,7 @@
 #include "app/application_file.h"
 #include "app/row_form.h"
 #include "console/console.h"
-#include "support/key_script.h"
+#include "console/headless.h"
 #include "support/screen_fixture.h"
 #include "support/screen_helpers.h"
 #include "toolkit/settings.h"

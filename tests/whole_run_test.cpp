@@ -6,7 +6,7 @@
 
 #include "app/application_file.h"
 #include "app/program.h"
-#include "support/key_script.h"
+#include "console/headless.h"
 #include "support/screen_helpers.h"
 
 namespace {
@@ -21,11 +21,11 @@ void SetAnswer(std::vector<std::string>& file, int question) {
 void RunAndExpectFile(KeyScript& script, const std::vector<std::string>& expected) {
   ScratchDirectory dir;
   HeadlessConsole console;
-  script.LoadInto(console);
+  console.Load(script);
   std::string report;
   ASSERT_EQ(RunJoinkit(console, report), 0) << report;
   EXPECT_EQ(console.KeysLeft(), 0u);
-  script.ExpectAllChecksRan();
+  EXPECT_EQ(console.ChecksRan(), script.ChecksPlaced()) << "checks that never ran";
 
   const std::string bytes = ReadFileBytes(ApplicationFileName);
   std::vector<std::string> lines;

@@ -22,7 +22,7 @@ struct Prompt {
 // and what was left alone show.
 Prompt RunReadYesNo(HeadlessConsole& backend, bool defaultYes, const std::vector<std::string>& keys) {
   StartHeadless(backend);
-  backend.AddKeys(keys);
+  backend.Load(KeyScript(keys));
   ToolkitSettings.YesNoDefault = defaultYes;
   for (int column = 1; column <= 80; ++column) CellAt(column, 5) = {'.', 7};
   ConsoleGoto(10, 5);
@@ -76,7 +76,7 @@ TEST(YesNoTest, Answers) {
 TEST(YesNoTest, EscapedStaysSetThroughLaterAnswers) {
   HeadlessConsole backend;
   StartHeadless(backend);
-  backend.AddKeys({"Esc", "Y", "N", "Enter"});
+  backend.Load(KeyScript({"Esc", "Y", "N", "Enter"}));
   EXPECT_FALSE(ToolkitSettings.YesNoEscaped);
   EXPECT_FALSE(ReadYesNo());
   EXPECT_TRUE(ToolkitSettings.YesNoEscaped);

@@ -114,13 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int column = 1 + in.Next() % 80;
   const int row = 1 + in.Next() % 25;
   std::string text = in.Set(255);
+  KeyScript keys;
   for (int i = 0; i < 400 && !in.Empty(); ++i) {
     const KeyEvent key = RandomKey(in);
     // Ctrl-C would stop the program; the break is tested elsewhere.
     if (key.What == KeyEvent::Kind::Break) continue;
-    console.AddKey(key);
+    keys.Event(key);
   }
-  for (int i = 0; i < 40; ++i) console.AddKey(Ord(Key::Enter));
+  for (int i = 0; i < 40; ++i) keys.Event(Ord(Key::Enter));
+  console.Load(keys);
   ConsoleGoto(column, row);
   const std::vector<ScreenCell> before(std::begin(Console.Cells), std::end(Console.Cells));
   const int cells = EditorSettings.ViewWidth != 0 ? EditorSettings.ViewWidth : width;

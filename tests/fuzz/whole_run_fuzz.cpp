@@ -57,13 +57,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  HeadlessConsole console;
+  KeyScript keys;
   for (size_t i = 0; i < size && i < 2000; ++i) {
     const KeyEvent key = KeyFromByte(data[i], i + 1 < size ? data[i + 1] : 0);
     if (key.What == KeyEvent::Kind::Break || (key.What == KeyEvent::Kind::Ordinary && key.Code == 3)) continue;
-    console.AddKey(key);
+    keys.Event(key);
   }
-  for (int i = 0; i < 400; ++i) console.AddKey({KeyEvent::Kind::Ordinary, 27});
+  for (int i = 0; i < 400; ++i) keys.Event({KeyEvent::Kind::Ordinary, 27});
+  HeadlessConsole console;
+  console.Load(keys);
   std::string report;
   Require(RunJoinkit(console, report) == 0);
   Require(report.empty());

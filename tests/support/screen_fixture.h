@@ -10,7 +10,6 @@
 #include "app/applicant.h"
 #include "app/version.h"
 #include "console/headless.h"
-#include "key_script.h"
 #include "screen_helpers.h"
 
 // The one-line entry pop-up with its title and "> " prompt, as the mailer
@@ -54,10 +53,10 @@ class ScreenTest : public ::testing::Test {
   }
   // Runs the screen on the script; every key and every check must be used.
   void RunScreen(KeyScript& script, void (*screen)()) {
-    script.LoadInto(*console_);
+    console_->Load(script);
     screen();
     EXPECT_EQ(console_->KeysLeft(), 0u);
-    script.ExpectAllChecksRan();
+    EXPECT_EQ(console_->ChecksRan(), script.ChecksPlaced()) << "checks that never ran";
   }
   std::unique_ptr<HeadlessConsole> console_;
 };
