@@ -3,6 +3,9 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+# What make install and make package take: a stripped release build with the
+# hardening flags, and no tests.
+RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 # `make run` starts the program here, so TAVIX.APP lands in the build folder.
 RUN_DIR ?= $(BUILD)/run
@@ -57,25 +60,28 @@ bench:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target joinkit_session_bench
 	@$(BENCH_BUILD)/bench/joinkit_session_bench
 
-# The program, its manual page and the README under $(DESTDIR)$(PREFIX).
-install: $(BUILD)/Makefile
-	@cmake --build $(BUILD) -j $(JOBS) --target joinkit
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+$(RELEASE_BUILD)/Makefile:
+	$(PREREQS)
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJOINKIT_TESTS=OFF -DJOINKIT_HARDENING=ON
 
-# Removes what `make install` puts there for the same PREFIX and DESTDIR: the
-# list comes from an install into an empty folder.
-uninstall: $(BUILD)/Makefile
-	@cmake --build $(BUILD) -j $(JOBS) --target joinkit >/dev/null
-	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
-	  DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
-	  cd "$$stage" && \
-	  find . ! -type d | while read -r f; do rm -fv "$(DESTDIR)$${f#.}"; done && \
-	  find . -depth -type d -name joinkit | while read -r d; do rmdir "$(DESTDIR)$${d#.}" 2>/dev/null || true; done
+# The program, its manual page, a README for its user and the licence under
+# $(DESTDIR)$(PREFIX).
+install: $(RELEASE_BUILD)/Makefile
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@packaging/install install $(RELEASE_BUILD) "$(DESTDIR)" "$(PREFIX)"
 
-# The Debian package, in $(BUILD).
-package: $(BUILD)/Makefile
-	@cmake --build $(BUILD) -j $(JOBS) --target joinkit
-	@cd $(BUILD) && cpack -G DEB
+# Takes away what `make install` put there for the same PREFIX and DESTDIR,
+# and the folders it made once they are empty.
+uninstall: $(RELEASE_BUILD)/Makefile
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) >/dev/null
+	@packaging/install uninstall $(RELEASE_BUILD) "$(DESTDIR)" "$(PREFIX)"
+
+# The Debian package, in $(RELEASE_BUILD); the tools it needs are checked first.
+package:
+	@packaging/build-deb check
+	@$(MAKE) --no-print-directory $(RELEASE_BUILD)/Makefile
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@packaging/build-deb $(RELEASE_BUILD)
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)
