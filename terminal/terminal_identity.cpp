@@ -295,5 +295,8 @@ std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& ide
                                 : caps.Has(Cap::Se) && look.ShapeReset == ExpandCap(caps.Get(Cap::Se))
                                     ? "terminfo's Se, " + Visible(look.ShapeReset)
                                     : Visible(look.ShapeReset));
+  if (&known == &Unknown())
+    out += "This terminal is not known to joinkit: please send this report with the terminal's\n"
+           "name and version (see TERMINALS in joinkit(1)).\n";
   return out;
 }

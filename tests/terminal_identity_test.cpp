@@ -22,8 +22,9 @@ using Kind = TerminalReply::Kind;
 // The entry the terminal's TERM names, as far as the test machine has it.
 TerminalCaps EntryOf(const ObservedTerminal& t) {
   TerminalCaps caps = CapsFor(t.Entry);
-  if (!t.EntryHasSs) caps.Strings[static_cast<size_t>(Cap::Ss)].reset(), caps.Strings[static_cast<size_t>(Cap::Se)].reset();
-  if (!t.EntryHasRep) caps.Strings[static_cast<size_t>(Cap::rep)].reset();
+  const auto drop = [&caps](Cap cap) { caps.Strings[static_cast<size_t>(cap)].reset(); };
+  if (!t.EntryHasSs) drop(Cap::Ss), drop(Cap::Se);
+  if (!t.EntryHasRep) drop(Cap::rep);
   return caps;
 }
 
@@ -245,6 +246,7 @@ TEST(TerminalReport, NamesTheAnswersTheRowAndWhatIsSent) {
     EXPECT_NE(report.find(part), std::string::npos) << part << " is missing from\n" << report;
   const std::string silent = TerminalReport(CapsFor("xterm-256color"), TerminalIdentity{}, {});
   EXPECT_NE(silent.find("Terminal: unknown (not in the table)"), std::string::npos) << silent;
+  EXPECT_NE(silent.find("please send this report"), std::string::npos) << silent;
   EXPECT_NE(silent.find("REP (repeat a glyph):             not sent"), std::string::npos) << silent;
 }
 
