@@ -297,6 +297,6 @@ std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& ide
                                     : Visible(look.ShapeReset));
   if (&known == &Unknown())
     out += "This terminal is not known to joinkit: please send this report with the terminal's\n"
-           "name and version (see TERMINALS in joinkit(1)).\n";
+           "name and version (see REPORTING BUGS in joinkit(1)).\n";
   return out;
 }
