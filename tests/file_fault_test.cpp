@@ -317,4 +317,55 @@ TEST(FileFaults, ALinkOrFilePlantedByAnotherUserInASharedDirectoryIsRefused) {
   }
 }
 
+// The draft keeps the same rule for its folder: a link planted in place of
+// $XDG_STATE_HOME/joinkit in a shared directory is followed only when it is
+// the caller's or the directory owner's; a refused one is told after the run,
+// which goes on, and its target gets nothing.
+TEST(FileFaults, TheDraftIsNeverKeptThroughALinkPlantedByAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "links owned by other users need root to make";
+  ASSERT_TRUE(CanDropPrivileges());
+  constexpr uid_t kCaller = 65534;  // the user the runs drop to
+  constexpr uid_t kStranger = 12345;
+  struct LinkCase {
+    const char* Name;
+    mode_t DirectoryMode;
+    uid_t LinkOwner;
+    bool Followed;
+  };
+  const LinkCase cases[] = {
+      {"another user's link in a sticky world-writable directory", 01777, kStranger, false},
+      {"the caller's own link there", 01777, kCaller, true},
+      {"the directory owner's link there", 01777, 0, true},
+      {"another user's link in a directory that is not sticky", 0777, kStranger, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RunDirectory run;
+    const std::string shared = run.Parent() + "/shared";
+    const std::string target = run.Parent() + "/target";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), c.DirectoryMode);
+    fs::create_directory(target);
+    ASSERT_EQ(chown(target.c_str(), kCaller, kCaller), 0);
+    chmod(target.c_str(), 0700);
+    fs::create_symlink(target, shared + "/joinkit");
+    ASSERT_EQ(lchown((shared + "/joinkit").c_str(), c.LinkOwner, c.LinkOwner), 0);
+    // A name typed and kept, then Ctrl-C: the draft stays where it went.
+    const auto r = RunProcess({"env", "XDG_STATE_HOME=" + shared, Driver(), "--keep-draft", "Enter", "Enter", "J",
+                               "a", "n", "e", "Enter", "Ctrl-C"},
+                              {.WorkingDirectory = run.Path(), .Unprivileged = true});
+    EXPECT_EQ(r.Status, 255) << r.Err;
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(target)) kept.push_back(ReadFileBytes(entry.path().string()));
+    if (c.Followed) {
+      EXPECT_EQ(r.Err, "");
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_NE(kept[0].find("\r\nYour Name    - Jane\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.Err, "joinkit: the draft could not be kept in " + shared + "/joinkit: Permission denied\n");
+      EXPECT_TRUE(kept.empty()) << "the draft went through the link";
+    }
+  }
+}
+
 }  // namespace
