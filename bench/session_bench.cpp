@@ -911,15 +911,10 @@ void PrintTerminalTable(const Options& options) {
               std::string(14, '-').c_str(), std::string(23, '-').c_str(), std::string(11, '-').c_str(),
               std::string(12, '-').c_str());
   for (const Line& line : lines) {
-    const FreshDirectory dir("joinkit-bench");
-    PtyOptions o;
-    o.WorkingDirectory = dir.Path();
-    o.Term = line.Term;
-    o.Environment = {{"XDG_STATE_HOME", dir.Path()}};
-    o.Answers = line.Answers;
-    PtySession pty(o);
+    PtyProgram program({.Term = line.Term, .Answers = line.Answers}, "joinkit-bench");
+    PtySession& pty = program.Pty();
     double about = -1, main = -1;
-    if (pty.Start(ThroughShell({options.Joinkit}))) {
+    if (program.Start(ThroughShell({options.Joinkit}))) {
       about = static_cast<double>(pty.WaitForFirstFrame(settle).Bytes.size());
       main = static_cast<double>(pty.Type("Enter", settle).Bytes.size());
     }

@@ -1,11 +1,18 @@
 #include "pty_program.h"
 
+#include <algorithm>
+
 const char* JoinkitBinary() { return JOINKIT_BINARY; }
 
 namespace {
 
+// The program works in the directory and keeps its state (the drafts) there
+// too, unless the options say where; nothing is left in the home folder.
 PtyOptions InDirectory(PtyOptions options, const std::string& dir) {
   options.WorkingDirectory = dir;
+  const bool stateGiven = std::any_of(options.Environment.begin(), options.Environment.end(),
+                                      [](const auto& variable) { return variable.first == "XDG_STATE_HOME"; });
+  if (!stateGiven) options.Environment.insert(options.Environment.begin(), {"XDG_STATE_HOME", dir});
   return options;
 }
 

@@ -16,7 +16,9 @@ const char* JoinkitBinary();
 class PtyProgram {
  public:
   // The terminal is there from here on, working in the fresh directory
-  // (whatever options.WorkingDirectory says); the program only from Start().
+  // (whatever options.WorkingDirectory says), which is also where the
+  // program keeps its state unless options.Environment names XDG_STATE_HOME;
+  // the program only from Start().
   explicit PtyProgram(PtyOptions options = {}, const std::string& prefix = "joinkit-pty");
   // A program still running is killed at once: a test that failed part way
   // leaves nothing behind.
