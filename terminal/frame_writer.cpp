@@ -232,15 +232,6 @@ void FrameWriter::Invalidate() {
   shown_.fill(Look{});
 }
 
-// Cells that look alike: a blank shows nothing but its background (and an
-// underline, which only a rewrite with the pen in force would give it).
-bool FrameWriter::Same(const Look& a, const Look& b) {
-  if (a.Shows != b.Shows) return false;
-  if (IsBlank(a.Shows) && !a.Ink.Reverse && !b.Ink.Reverse)
-    return a.Ink.Bg == b.Ink.Bg && a.Ink.Underline == b.Ink.Underline;
-  return a.Ink == b.Ink;
-}
-
 void FrameWriter::Save(Saved& into) const {
   into.Shown = shown_;
   into.PenKnown = penKnown_;
@@ -265,6 +256,7 @@ void FrameWriter::Restore(const Saved& from) {
 
 std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
+  for (int i = 0; i < ScreenCellCount; ++i) wanted_[i] = LookOf(cells[i]);
   changes_ = 0;
   if (cursor.Hidden && cursorVisible_ != false) {
     out += prices_.Civis;
@@ -273,23 +265,23 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
   if (clearFirst_) {
     clearFirst_ = false;
     if (caps_.Has(Cap::clear)) ClearScreen(out, cells);
-    out += Body(cells, cursor);
+    out += Body(cursor);
   } else {
     int changed = 0;
     for (int i = 0; i < ScreenCellCount; ++i)
-      if (!Same(LookOf(cells[i]), shown_[i])) ++changed;
+      if (!Same(wanted_[i], shown_[i])) ++changed;
     // Most of the screen new (another page): clearing it first may leave
     // less to draw than erasing what is there.
     if (changed >= kClearWorthTrying && caps_.Has(Cap::clear)) {
       auto before = std::make_unique<Saved>();
       Save(*before);
-      const std::string kept = Body(cells, cursor);
+      const std::string kept = Body(cursor);
       auto afterKept = std::make_unique<Saved>();
       Save(*afterKept);
       Restore(*before);
       std::string cleared;
       ClearScreen(cleared, cells);
-      cleared += Body(cells, cursor);
+      cleared += Body(cursor);
       if (kept.size() <= cleared.size()) {
         Restore(*afterKept);
         out += kept;
@@ -297,7 +289,7 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
         out += cleared;
       }
     } else {
-      out += Body(cells, cursor);
+      out += Body(cursor);
     }
   }
   // A single change goes out in one write and cannot be seen half done;
@@ -336,40 +328,40 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   at_ = {1, 1};
 }
 
-std::string FrameWriter::Body(const ScreenCell* cells, const CursorView& cursor) {
+std::string FrameWriter::Body(const CursorView& cursor) {
   std::string out;
   const bool shifts = (caps_.Has(Cap::dch) || caps_.Has(Cap::dch1)) && (caps_.Has(Cap::ich) || caps_.Has(Cap::ich1));
   int index = 0;
   while (index < ScreenCellCount) {
     const int rowEnd = CellIndex(RowOf(index) + 1, 1);
     int first = index;
-    while (first < rowEnd && Same(LookOf(cells[first]), shown_[first])) ++first;
+    while (first < rowEnd && Same(wanted_[first], shown_[first])) ++first;
     if (first == rowEnd) {
       index = rowEnd;
     } else if (shifts && ColumnOf(index) == 1) {
-      index = DrawRowShifting(out, cells, RowOf(index), cursor);
+      index = DrawRowShifting(out, RowOf(index), cursor);
     } else {
-      index = DrawRow(out, cells, index);
+      index = DrawRow(out, index);
     }
   }
   UpdateCursor(out, cursor);
   return out;
 }
 
-int FrameWriter::DrawRow(std::string& out, const ScreenCell* cells, int index) {
+int FrameWriter::DrawRow(std::string& out, int index) {
   const int rowEnd = CellIndex(RowOf(index) + 1, 1);
-  while (index < rowEnd) index = Same(LookOf(cells[index]), shown_[index]) ? index + 1 : DrawRun(out, cells, index);
+  while (index < rowEnd) index = Same(wanted_[index], shown_[index]) ? index + 1 : DrawRun(out, index);
   return index;
 }
 
 // Text typed into the middle of a field moves the rest of it right; a
 // deletion moves it left; a scrolled view moves all of it. The part that
 // moved, From to To, is the same text shifted By cells.
-FrameWriter::Shift FrameWriter::FindShift(const ScreenCell* cells, int row) const {
+FrameWriter::Shift FrameWriter::FindShift(int row) const {
   const int base = CellIndex(row, 1) - 1;  // + column = index
   int from = 0, to = 0;
   for (int column = 1; column <= ScreenColumns; ++column) {
-    if (Same(LookOf(cells[base + column]), shown_[base + column])) continue;
+    if (Same(wanted_[base + column], shown_[base + column])) continue;
     if (from == 0) from = column;
     to = column;
   }
@@ -377,13 +369,13 @@ FrameWriter::Shift FrameWriter::FindShift(const ScreenCell* cells, int row) cons
   if (to - from < kShortestShift) return best;
   int inPlace = 0;
   for (int column = from; column <= to; ++column)
-    if (Same(LookOf(cells[base + column]), shown_[base + column])) ++inPlace;
+    if (Same(wanted_[base + column], shown_[base + column])) ++inPlace;
   int bestMatches = inPlace + kShortestShift;
   for (int by = 1; by <= kLongestShift && by <= to - from; ++by) {
     int left = 0, right = 0;
     for (int column = from; column + by <= to; ++column) {
-      if (Same(LookOf(cells[base + column]), shown_[base + column + by])) ++left;
-      if (Same(LookOf(cells[base + column + by]), shown_[base + column])) ++right;
+      if (Same(wanted_[base + column], shown_[base + column + by])) ++left;
+      if (Same(wanted_[base + column + by], shown_[base + column])) ++right;
     }
     if (left > bestMatches) bestMatches = left, best = {from, to, -by};
     if (right > bestMatches) bestMatches = right, best = {from, to, by};
@@ -426,15 +418,15 @@ FrameWriter::Look FrameWriter::InsertedBlank() const {
 // cells pulled in at the right margin by the deletion are pushed out again
 // by the insertion. One of the two alone is cheaper where the rest of the
 // row can be drawn again for less.
-int FrameWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int row, const CursorView& cursor) {
+int FrameWriter::DrawRowShifting(std::string& out, int row, const CursorView& cursor) {
   const int rowStart = CellIndex(row, 1);
-  const Shift shift = FindShift(cells, row);
-  if (shift.By == 0) return DrawRow(out, cells, rowStart);
+  const Shift shift = FindShift(row);
+  if (shift.By == 0) return DrawRow(out, rowStart);
 
   // Where the cursor goes next counts as well.
   Position then;
   for (int i = rowStart + ScreenColumns; i < ScreenCellCount && then.Row == 0; ++i)
-    if (!Same(LookOf(cells[i]), shown_[i])) then = {RowOf(i), ColumnOf(i)};
+    if (!Same(wanted_[i], shown_[i])) then = {RowOf(i), ColumnOf(i)};
   if (then.Row == 0) then = {cursor.Row, cursor.Column};
   auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(at_, then, false).size() : 0); };
 
@@ -442,7 +434,7 @@ int FrameWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int 
   auto best = std::make_unique<Saved>();
   Save(*before);
   std::string bestBytes;
-  int bestNext = DrawRow(bestBytes, cells, rowStart);
+  int bestNext = DrawRow(bestBytes, rowStart);
   size_t bestCost = cost(bestBytes);
   Save(*best);
 
@@ -459,7 +451,7 @@ int FrameWriter::DrawRowShifting(std::string& out, const ScreenCell* cells, int 
       if (way == 0) ShiftCells(bytes, row, shift.To - n + 1, -n);
       ShiftCells(bytes, row, shift.From, n);
     }
-    const int next = DrawRow(bytes, cells, rowStart);
+    const int next = DrawRow(bytes, rowStart);
     if (cost(bytes) < bestCost) {
       bestCost = cost(bytes);
       bestBytes = std::move(bytes);
@@ -679,10 +671,10 @@ std::string FrameWriter::RunBytes(const TerminalGlyph& glyph, int length) const 
   return Repeat(glyph.Bytes, length);
 }
 
-int FrameWriter::NextChanged(const ScreenCell* cells, int row, int after) const {
+int FrameWriter::NextChanged(int row, int after) const {
   for (int column = after + 1; column <= ScreenColumns; ++column) {
     const int index = CellIndex(row, column);
-    if (!Same(LookOf(cells[index]), shown_[index])) return column;
+    if (!Same(wanted_[index], shown_[index])) return column;
   }
   return 0;
 }
@@ -703,9 +695,9 @@ void FrameWriter::AfterWrite(int row, int next) {
 
 // The cells from index on that look alike and still differ from what the
 // terminal shows, within the row.
-FrameWriter::Run FrameWriter::RunAt(const ScreenCell* cells, int index) const {
-  Run run{index, RowOf(index), ColumnOf(index), 1, LookOf(cells[index])};
-  while (run.Column + run.Length <= ScreenColumns && Same(LookOf(cells[index + run.Length]), run.Wanted)) ++run.Length;
+FrameWriter::Run FrameWriter::RunAt(int index) const {
+  Run run{index, RowOf(index), ColumnOf(index), 1, wanted_[index]};
+  while (run.Column + run.Length <= ScreenColumns && Same(wanted_[index + run.Length], run.Wanted)) ++run.Length;
   while (run.Length > 1 && Same(shown_[index + run.Length - 1], run.Wanted)) --run.Length;
   return run;
 }
@@ -717,14 +709,14 @@ bool FrameWriter::Unwritable(const Run& run) const {
          caps_.AutoMargins && !caps_.NewlineGlitch;
 }
 
-Pen FrameWriter::RunPen(const ScreenCell* cells, const Run& run) const {
+Pen FrameWriter::RunPen(const Run& run) const {
   const Look& look = run.Wanted;
   if (!IsBlank(look.Shows)) return look.Ink;
   const Pen ink = BlankPen(look.Ink);
   // A blank right before text on the same background takes the text's pen
   // at once: one colour change instead of two.
   if (look.Ink.Reverse || run.Column + run.Length > ScreenColumns) return ink;
-  const Look after = LookOf(cells[run.Index + run.Length]);
+  const Look after = wanted_[run.Index + run.Length];
   if (!IsBlank(after.Shows) && !after.Ink.Reverse && !after.Ink.Underline && after.Ink.Bg == look.Ink.Bg &&
       PenChange(after.Ink).size() < PenChange(ink).size() + PenChange(ink, true, after.Ink).size())
     return after.Ink;
@@ -733,12 +725,12 @@ Pen FrameWriter::RunPen(const ScreenCell* cells, const Run& run) const {
 
 // Erasing leaves the cursor where it was, writing moves it past the run;
 // which is cheaper depends on where the next change is. The answer is the
-// index after the erased cells, or 0 where writing is cheaper.
-int FrameWriter::EraseRun(std::string& out, const ScreenCell* cells, const Run& run, const Pen& ink) {
+// index after the erased or 0 where writing is cheaper.
+int FrameWriter::EraseRun(std::string& out, const Run& run, const Pen& ink) {
   const Look& look = run.Wanted;
   bool toEnd = !prices_.El.empty();
   for (int c = run.Column; c <= ScreenColumns && toEnd; ++c)
-    toEnd = Same(LookOf(cells[run.Index + (c - run.Column)]), look);
+    toEnd = Same(wanted_[run.Index + (c - run.Column)], look);
   const std::string& erase = toEnd ? prices_.El : prices_.Ech(run.Length);
   if (erase.empty()) return 0;
   const Pen erasePen{-1, look.Ink.Bg};
@@ -748,7 +740,7 @@ int FrameWriter::EraseRun(std::string& out, const ScreenCell* cells, const Run& 
   const Position start{run.Row, run.Column};
   size_t eraseCost = Move(at_, start, false).size() + PenChange(erasing).size() + erase.size();
   size_t writeCost = Move(at_, start).size() + PenChange(ink).size() + RunBytes(glyphs_[look.Code], run.Length).size();
-  const int after = NextChanged(cells, run.Row, run.Column + run.Length - 1);
+  const int after = NextChanged(run.Row, run.Column + run.Length - 1);
   if (after != 0 && !toEnd) {
     eraseCost += Move(start, {run.Row, after}).size();
     writeCost += Move({run.Row, run.Column + run.Length}, {run.Row, after}).size();
@@ -765,12 +757,12 @@ int FrameWriter::EraseRun(std::string& out, const ScreenCell* cells, const Run& 
 
 // A run to the end of the row may go on into the next ones in the same
 // repeat where the terminal wraps it as it wraps printing.
-void FrameWriter::WrapRun(const ScreenCell* cells, Run& run) const {
+void FrameWriter::WrapRun(Run& run) const {
   if (run.Column + run.Length - 1 != ScreenColumns || !repeatWraps_ || !caps_.AutoMargins || !caps_.NewlineGlitch ||
       terminalColumns_ != ScreenColumns || !Repeatable(glyphs_[run.Wanted.Code]))
     return;
   int end = run.Index + run.Length;
-  while (end < ScreenCellCount && Same(LookOf(cells[end]), run.Wanted)) ++end;
+  while (end < ScreenCellCount && Same(wanted_[end], run.Wanted)) ++end;
   while (end > run.Index + run.Length && Same(shown_[end - 1], run.Wanted)) --end;
   run.Length = end - run.Index;
 }
@@ -822,14 +814,14 @@ int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& ink) {
   return next;
 }
 
-int FrameWriter::DrawRun(std::string& out, const ScreenCell* cells, int index) {
-  Run run = RunAt(cells, index);
+int FrameWriter::DrawRun(std::string& out, int index) {
+  Run run = RunAt(index);
   if (Unwritable(run)) return index + 1;
   ++changes_;
-  const Pen ink = RunPen(cells, run);
+  const Pen ink = RunPen(run);
   if (IsBlank(run.Wanted.Shows) && CanErase(run.Wanted.Ink))
-    if (const int next = EraseRun(out, cells, run, ink)) return next;
-  WrapRun(cells, run);
+    if (const int next = EraseRun(out, run, ink)) return next;
+  WrapRun(run);
   return WriteRun(out, run, ink);
 }
 

@@ -128,7 +128,14 @@ class FrameWriter {
     const char32_t shows = glyphs_[cell.Ch].Shows;
     return {shows, cell.Ch, ShownPen(pens_[cell.Attr], shows)};
   }
-  static bool Same(const Look& a, const Look& b);
+  // Cells that look alike: a blank shows nothing but its background (and an
+  // underline, which only a rewrite with the pen in force would give it).
+  static bool Same(const Look& a, const Look& b) {
+    if (a.Shows != b.Shows) return false;
+    if (a.Shows == U' ' && !a.Ink.Reverse && !b.Ink.Reverse)
+      return a.Ink.Bg == b.Ink.Bg && a.Ink.Underline == b.Ink.Underline;
+    return a.Ink == b.Ink;
+  }
   std::string PenChange(const Pen& to) const;
   std::string PenChange(const Pen& from, bool known, const Pen& to) const;
   void SetPen(std::string& out, const Pen& to);
@@ -142,7 +149,7 @@ class FrameWriter {
   size_t RewritePrice(int row, int from, int to, size_t within) const;
   std::string Rewrite(int row, int from, int to) const;
   std::string RunBytes(const TerminalGlyph& glyph, int length) const;
-  int NextChanged(const ScreenCell* cells, int row, int after) const;
+  int NextChanged(int row, int after) const;
 
   struct Run {
     int Index = 0;  // of its first cell
@@ -152,12 +159,12 @@ class FrameWriter {
   };
   // Each step of drawing a run; the answers that are ints are the index of
   // the cell after what was drawn.
-  int DrawRun(std::string& out, const ScreenCell* cells, int index);
-  Run RunAt(const ScreenCell* cells, int index) const;
+  int DrawRun(std::string& out, int index);
+  Run RunAt(int index) const;
   bool Unwritable(const Run& run) const;
-  Pen RunPen(const ScreenCell* cells, const Run& run) const;
-  int EraseRun(std::string& out, const ScreenCell* cells, const Run& run, const Pen& ink);
-  void WrapRun(const ScreenCell* cells, Run& run) const;
+  Pen RunPen(const Run& run) const;
+  int EraseRun(std::string& out, const Run& run, const Pen& ink);
+  void WrapRun(Run& run) const;
   int LeadingBlanks(const Run& run, const Pen& ink) const;
   int WriteRun(std::string& out, const Run& run, const Pen& ink);
   void AfterWrite(int row, int next);
@@ -179,17 +186,17 @@ class FrameWriter {
   void Save(Saved& into) const;
   void Restore(const Saved& from);
   void ClearScreen(std::string& out, const ScreenCell* cells);
-  std::string Body(const ScreenCell* cells, const CursorView& cursor);
+  std::string Body(const CursorView& cursor);
   // Draws what changed from the index on to the end of its row (a repeat
   // may go on into later rows); the answer is where to go on from.
-  int DrawRow(std::string& out, const ScreenCell* cells, int index);
+  int DrawRow(std::string& out, int index);
   // The same, trying a sideways shift of part of the row first.
-  int DrawRowShifting(std::string& out, const ScreenCell* cells, int row, const CursorView& cursor);
-  // Text between From and To (columns) moved By cells, right if By > 0.
+  int DrawRowShifting(std::string& out, int row, const CursorView& cursor);
+  // Text between From and To (columns) moved By right if By > 0.
   struct Shift {
     int From = 0, To = 0, By = 0;
   };
-  Shift FindShift(const ScreenCell* cells, int row) const;
+  Shift FindShift(int row) const;
   Look InsertedBlank() const;
   void ShiftCells(std::string& out, int row, int column, int by);
 
@@ -215,6 +222,7 @@ class FrameWriter {
   std::array<TerminalGlyph, 256> glyphs_;
   std::array<Pen, 256> pens_;
   std::array<Look, ScreenCellCount> shown_;
+  std::array<Look, ScreenCellCount> wanted_;  // the frame being drawn
   bool clearFirst_ = true;
   bool penKnown_ = false;
   Pen pen_;
