@@ -32,32 +32,35 @@ namespace {
 
 // The rows of the byte table, in the order a session meets them; the growth
 // rows come from sessions of their own.
+// Ceiling: the step's bytes before the writer priced its moves, which no
+// later change may exceed.
 struct Row {
   const char* Id;
   const char* Title;
+  int Ceiling;
 };
 constexpr Row kRows[] = {
-    {"about", "about page (first frame)"},
-    {"main", "main screen with a form"},
-    {"edit", "open a field for editing (Enter)"},
-    {"type", "typed character at the end of a field"},
-    {"left", "Left"},
-    {"right", "Right"},
-    {"backspace", "Backspace at the end"},
-    {"home", "Home"},
-    {"insert", "insert mid-field, 29 characters after it"},
-    {"keep", "Enter keeps the edit"},
-    {"down", "next field (Down)"},
-    {"form", "first frame of a form"},
-    {"mailer", "opening the mailer list"},
-    {"page", "first question page"},
-    {"question", "a question page (the next one)"},
-    {"closing", "closing page (nine dots)"},
-    {"exit", "last key to exit"},
-    {"paste", "paste of 255 characters into a 255-wide field"},
-    {"scrolled", "each typed character once a 50-cell view scrolls"},
-    {"held", "15 Down keys held, sent at once, at 960 B/s"},
-    {"resizes", "50 resizes in one burst"},
+    {"about", "about page (first frame)", 1318},
+    {"main", "main screen with a form", 1131},
+    {"edit", "open a field for editing (Enter)", 70},
+    {"type", "typed character at the end of a field", 1},
+    {"left", "Left", 1},
+    {"right", "Right", 1},
+    {"backspace", "Backspace at the end", 5},
+    {"home", "Home", 5},
+    {"insert", "insert mid-field, 29 characters after it", 18},
+    {"keep", "Enter keeps the edit", 74},
+    {"down", "next field (Down)", 92},
+    {"form", "first frame of a form", 461},
+    {"mailer", "opening the mailer list", 1427},
+    {"page", "first question page", 643},
+    {"question", "a question page (the next one)", 329},
+    {"closing", "closing page (nine dots)", 261},
+    {"exit", "last key to exit", 46},
+    {"paste", "paste of 255 characters into a 255-wide field", 49},
+    {"scrolled", "each typed character once a 50-cell view scrolls", 18},
+    {"held", "15 Down keys held, sent at once, at 960 B/s", 70},
+    {"resizes", "50 resizes in one burst", 1142},
 };
 
 enum class Action { First, Key, Paste, Held, Resizes };
@@ -663,6 +666,13 @@ std::vector<Suite> Suites(const Options& options) {
   return suites;
 }
 
+// Instructions of one session, counted where a counter can be had: perf's
+// hardware counter, else callgrind (slow, but exact and load-free).
+struct InstructionCount {
+  std::string Tool;  // "" where neither is installed
+  double Joinkit = -1, Dialog = -1;
+};
+
 // Everything the runs gave.
 struct Results {
   std::vector<Suite> Suites;
@@ -671,6 +681,7 @@ struct Results {
   std::vector<Idle> Idles = std::vector<Idle>(3);
   std::vector<std::string> Failures;
   FrameCheck Frames;
+  InstructionCount Instructions;
 
   // The runs of the suite that holds a row.
   const std::vector<Run>& RowRuns(const std::string& row, size_t p) const {
@@ -681,6 +692,58 @@ struct Results {
   }
   const std::vector<Run>& EscDelayRuns(size_t p) const { return Runs[Suites.size() - 1][p]; }
 };
+
+// CPU per session of joinkit over a peer's, from runs taken in turn so that
+// both meet the same load: the median and the range of the rounds' ratios.
+std::vector<double> CpuRatios(const Results& results, size_t peer) {
+  std::vector<double> ratios;
+  const auto& joinkit = results.Runs[0][0];
+  const auto& other = results.Runs[0][peer];
+  for (size_t r = 0; r < joinkit.size() && r < other.size(); ++r)
+    if (other[r].CpuMs > 0) ratios.push_back(joinkit[r].CpuMs / other[r].CpuMs);
+  return ratios;
+}
+
+bool PerfCountsInstructions() {
+  if (!OnPath("perf")) return false;
+  FreshDirectory dir("joinkit-bench-perf");
+  const std::string file = dir.Path() + "/count";
+  if (std::system(("perf stat -x, -e instructions:u -o " + file + " true >/dev/null 2>&1").c_str()) != 0) return false;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("instructions") != std::string::npos) return !line.empty() && line[0] >= '0' && line[0] <= '9';
+  return false;
+}
+
+// The program's session run under the counter; the count read back from
+// the counter's file.
+double CountedSession(const Program& program, const std::string& tool, const Settle& settle) {
+  FreshDirectory dir("joinkit-bench-count");
+  const std::string file = dir.Path() + "/count";
+  Program counted = program;
+  std::vector<std::string> prefix =
+      tool == "perf" ? std::vector<std::string>{"perf", "stat", "-x,", "-e", "instructions:u", "-o", file}
+                     : std::vector<std::string>{"valgrind", "--tool=callgrind", "--callgrind-out-file=" + file};
+  // After ThroughShell's four words: sh -c script sh.
+  counted.Argv.insert(counted.Argv.begin() + 4, prefix.begin(), prefix.end());
+  RunSession(counted, settle, Limits{});
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (tool == "perf" && line.find("instructions") != std::string::npos) return std::atof(line.c_str());
+    if (tool != "perf" && line.rfind("totals:", 0) == 0) return std::atof(line.c_str() + 7);
+  }
+  return -1;
+}
+
+InstructionCount CountInstructions(const Results& results, const Settle& settle) {
+  InstructionCount count;
+  count.Tool = PerfCountsInstructions() ? "perf" : OnPath("valgrind") ? "callgrind" : "";
+  if (count.Tool.empty()) return count;
+  std::fprintf(stderr, "session, instructions under %s...\n", count.Tool.c_str());
+  count.Joinkit = CountedSession(results.Suites[0].Programs[0], count.Tool, settle);
+  if (results.Ran[1]) count.Dialog = CountedSession(results.Suites[0].Programs[1], count.Tool, settle);
+  return count;
+}
 
 // Which peers can run; a missing one leaves its column empty.
 void FindPeers(const Options& options, Results& results) {
@@ -703,19 +766,23 @@ void RunAll(const Options& options, const TerminalCaps& caps, const LimitWriter&
     results.Frames = CheckAgainstWriter(caps, writer, options.CheckFrames, 1);
     if (results.Frames.NotProven > 0) results.Failures.push_back("random frames, " + results.Frames.FirstProblem);
   }
-  for (size_t s = 0; s < results.Suites.size(); ++s)
-    for (size_t p = 0; p < results.Suites[s].Programs.size(); ++p) {
-      if (!results.Ran[p]) continue;
-      const Suite& suite = results.Suites[s];
-      const Program& program = suite.Programs[p];
-      std::fprintf(stderr, "%s, %s: %d runs...\n", suite.Name.c_str(), program.Name.c_str(), options.Runs);
-      std::vector<Run>& runs = results.Runs[s][p];
-      for (int r = 0; r < options.Runs; ++r) {
-        runs.push_back(RunSession(program, settle, p == 0 ? limits : Limits{}));
+  // The programs take turns, run by run, so that a change in the
+  // machine's load falls on all of them alike.
+  for (size_t s = 0; s < results.Suites.size(); ++s) {
+    const Suite& suite = results.Suites[s];
+    std::fprintf(stderr, "%s: %d runs of each program in turn...\n", suite.Name.c_str(), options.Runs);
+    for (int r = 0; r < options.Runs; ++r)
+      for (size_t p = 0; p < suite.Programs.size(); ++p) {
+        if (!results.Ran[p]) continue;
+        std::vector<Run>& runs = results.Runs[s][p];
+        runs.push_back(RunSession(suite.Programs[p], settle, p == 0 ? limits : Limits{}));
         for (const std::string& f : runs.back().LimitFailures) results.Failures.push_back(suite.Name + ", " + f);
       }
-      if (suite.Main) results.Idles[p] = RunIdle(program, settle, options.IdleSeconds);
-    }
+    if (suite.Main)
+      for (size_t p = 0; p < suite.Programs.size(); ++p)
+        if (results.Ran[p]) results.Idles[p] = RunIdle(suite.Programs[p], settle, options.IdleSeconds);
+  }
+  results.Instructions = CountInstructions(results, settle);
 }
 
 double Ratio(double joinkit, double limit) { return limit > 0 && joinkit >= 0 ? joinkit / limit : -1; }
@@ -724,6 +791,7 @@ double Ratio(double joinkit, double limit) { return limit > 0 && joinkit >= 0 ? 
 struct RowFigures {
   std::string Row, Title;
   double Joinkit, Limit, BestPeer;
+  int Ceiling;
 };
 
 // The byte table's figures beside what the goals need of them.
@@ -746,7 +814,7 @@ RowFigures PrintByteRow(const Results& results, const Row& row) {
   const double j = Median(PerRun(results.RowRuns(row.Id, 0), row.Id, &Run::RowBytes));
   const double l = limit.empty() || *std::min_element(limit.begin(), limit.end()) < 0 ? -1 : Median(limit);
   std::printf(" %s | %s |\n", Figure(limit, w).c_str(), Cell(Ratio(j, l), w, 2).c_str());
-  return {row.Id, row.Title, j, l, best};
+  return {row.Id, row.Title, j, l, best, row.Ceiling};
 }
 
 ByteFigures PrintByteTable(const Results& results, int runCount) {
@@ -801,6 +869,12 @@ void PrintTimes(const Results& results) {
     return Figure(PerRun(results.RowRuns("held", p), "held", &Run::RowMs), w, 0);
   });
   line("CPU time per session (ms)", [&](size_t p) { return runFigure(p, [](const Run& r) { return r.CpuMs; }, 1); });
+  line("joinkit's CPU per session over this one's, run by run", [&](size_t p) {
+    return p == 0 || !results.Ran[p] ? Cell(-1, w) : Figure(CpuRatios(results, p), w, 2);
+  });
+  const InstructionCount& count = results.Instructions;
+  line("instructions per session (millions, " + (count.Tool.empty() ? std::string("no counter") : count.Tool) + ")",
+       [&](size_t p) { return Cell(p == 0 ? count.Joinkit / 1e6 : p == 1 ? count.Dialog / 1e6 : -1, w, 1); });
   line("peak memory, largest resident size (KiB)", [&](size_t p) { return runFigure(p, [](const Run& r) { return r.PeakKiB; }); });
   line("idle CPU at the about page (% of a core)", [&](size_t p) { return Cell(idles[p].AboutPercent, w, 3); });
   line("idle CPU at a field prompt (% of a core)", [&](size_t p) { return Cell(idles[p].PromptPercent, w, 3); });
@@ -818,8 +892,12 @@ void PrintGoal(const std::string& what, const std::string& figure, bool met) {
 void PrintRowGoals(const RowFigures& r) {
   const std::vector<std::string> growth = {"paste", "held", "resizes"};
   const bool isGrowth = std::find(growth.begin(), growth.end(), r.Row) != growth.end();
-  if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > 1.1)
-    PrintGoal(r.Title + ": at most 1.1 times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
+  const double most = r.Row == "about" ? 1.03 : 1.1;
+  if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > most)
+    PrintGoal(r.Title + ": at most " + Cell(most, 0, 2) + " times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
+  if (r.Joinkit > r.Ceiling)
+    PrintGoal(r.Title + ": not above its bytes before moves were priced", Cell(r.Joinkit, 0) + " > " + Cell(r.Ceiling, 0),
+              false);
   if (r.BestPeer >= 0 && r.Joinkit > r.BestPeer)
     PrintGoal(r.Title + ": not above the best peer", Cell(r.Joinkit, 0) + " > " + Cell(r.BestPeer, 0), false);
   if (isGrowth)
@@ -834,8 +912,15 @@ void PrintGoals(const Results& results, const ByteFigures& bytes) {
   std::printf("\nGoals (a step is listed only where it misses)\n\n| %-70s | %14s | %-4s |\n|%s|%s:|%s|\n", "goal", "figure", "met",
               std::string(72, '-').c_str(), std::string(15, '-').c_str(), std::string(6, '-').c_str());
   const double session = Ratio(bytes.SessionJoinkit, bytes.SessionLimit);
-  PrintGoal("whole session within 1.02 times the limit", Cell(session, 0, 3), session >= 0 && session <= 1.02);
+  PrintGoal("whole session within 1.01 times the limit", Cell(session, 0, 3), session >= 0 && session <= 1.01);
   for (const RowFigures& r : bytes.Rows) PrintRowGoals(r);
+  const auto cpu = CpuRatios(results, 1);
+  if (results.Ran[1])
+    PrintGoal("CPU per session at most 0.7 times dialog's, run in turn", Cell(Median(cpu), 0, 2),
+              !cpu.empty() && Median(cpu) <= 0.7);
+  if (results.Instructions.Joinkit >= 0)
+    PrintGoal("instructions per session under 40 M (" + results.Instructions.Tool + ")",
+              Cell(results.Instructions.Joinkit / 1e6, 0, 1) + " M", results.Instructions.Joinkit < 40e6);
   const double heldMs = Median(PerRun(results.RowRuns("held", 0), "held", &Run::RowMs));
   PrintGoal("final screen of 15 held keys at 9,600 baud within 0.2 s", Cell(heldMs, 0, 0) + " ms", heldMs >= 0 && heldMs <= 200);
   const double escMs = Median(Gather(results.EscDelayRuns(0), [](const Run& r) { return r.EscMs; }));
