@@ -56,6 +56,13 @@ TEST(CommandLine, EachOptionAndMistakeAnswersWithoutATerminal) {
       {{"--output"}, 2, "", "joinkit: option '--output' requires an argument\n" + kHint},
       {{"--output="}, 2, "", "joinkit: the output file name is empty\n" + kHint},
       {{"--help=yes"}, 2, "", "joinkit: option '--help' doesn't allow an argument\n" + kHint},
+      {{"--edit="}, 2, "", "joinkit: the file name to edit is empty\n" + kHint},
+      {{"-e"}, 2, "", "joinkit: option requires an argument -- 'e'\n" + kHint},
+      {{"--resume", "--no-resume"}, 2, "", "joinkit: options '--resume' and '--no-resume' exclude each other\n" + kHint},
+      {{"--resume=yes"}, 2, "", "joinkit: option '--resume' doesn't allow an argument\n" + kHint},
+      {{"--edit=gone.app"}, 2, "", "joinkit: gone.app: cannot be read: No such file or directory\n"},
+      {{"--no-resume", "--output=a.app"}, 161, "Runtime error 161 at 0001:0003.\n",
+       "joinkit: standard input is not a terminal; run it in a terminal.\n"},
       // A good command line goes on to the terminal, which is not there.
       {{"--output=a.app"}, 161, "Runtime error 161 at 0001:0003.\n",
        "joinkit: standard input is not a terminal; run it in a terminal.\n"},
@@ -85,7 +92,7 @@ TEST(CommandLine, EachOptionAndMistakeAnswersWithoutATerminal) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   const auto help = RunProcess({JOINKIT_BINARY, "--help"});
-  for (const char* option : {"-o, --output=FILE", "--terminal-report", "-h, --help", "-V, --version", "TAVIX.APP"})
+  for (const char* option : {"-o, --output=FILE", "-e, --edit=FILE", "--resume", "--no-resume", "--terminal-report", "-h, --help", "-V, --version", "TAVIX.APP"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option << " is missing from\n" << help.Out;
 }
 
