@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -498,6 +499,57 @@ TEST(TerminalSignals, EndingSignalsEndTheProgramWhenTheTerminalTakesNothing) {
     while (child.Running() && Clock::now() - start < kEndLimit) std::this_thread::sleep_for(milliseconds(5));
     EXPECT_FALSE(child.Running()) << sig << ": still running with the terminal full";
     ExpectEnded(child.WaitForEnd(kEndLimit), 128 + sig, std::to_string(sig));
+  }
+}
+
+// A terminal whose reader has stopped (a stalled connection, a suspended
+// terminal program) cannot hold an ending up: Ctrl-C, also typed right
+// behind an Esc, SIGINT, a hangup and an ending signal each end the program
+// with their status while nothing is read from the terminal. The program is
+// meant to take well under a second; the limit only allows for the load.
+TEST(TerminalStalled, EveryEndingEndsWhileTheReaderHasStopped) {
+  struct Row {
+    const char* Name;
+    const char* Typed;  // typed, in one write each
+    int Signal;         // else sent
+    int GapMs;          // between the typed bytes
+    int Status;
+  };
+  const Row rows[] = {
+      {"Ctrl-C", "\x03", 0, 0, 255},
+      {"Esc Ctrl-C in one write", "\x1b\x03", 0, 0, 255},
+      {"Esc, then Ctrl-C 15 ms later", "\x1b\x03", 0, 15, 255},
+      {"Esc, then Ctrl-C 30 ms later", "\x1b\x03", 0, 30, 255},
+      {"Esc Esc Ctrl-C", "\x1b\x1b\x03", 0, 0, 255},
+      {"Ctrl-C inside an unfinished CSI", "\x1b[1;\x03", 0, 0, 255},
+      {"SIGINT", nullptr, SIGINT, 0, 255},
+      {"SIGHUP", nullptr, SIGHUP, 0, 161},
+      {"SIGTERM", nullptr, SIGTERM, 0, 128 + SIGTERM},
+  };
+  for (const Row& row : rows) {
+    PtyChild child;
+    ASSERT_TRUE(child.Start());
+    child.Settle();
+    ASSERT_TRUE(BlockInWrite(child)) << row.Name << ": never blocked writing";
+    child.MarkCpu();
+    const auto start = Clock::now();
+    if (row.Typed == nullptr) {
+      child.Pty().Signal(row.Signal);
+    } else if (row.GapMs == 0) {
+      ASSERT_TRUE(child.Pty().Send(row.Typed));
+    } else {
+      const std::string typed = row.Typed;
+      ASSERT_TRUE(child.Pty().Send(typed.substr(0, 1)));
+      std::this_thread::sleep_for(milliseconds(row.GapMs));
+      ASSERT_TRUE(child.Pty().Send(typed.substr(1)));
+    }
+    // Nothing is read from the terminal meanwhile.
+    while (child.Running() && Clock::now() - start < kEndLimit) std::this_thread::sleep_for(milliseconds(2));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    EXPECT_FALSE(child.Running()) << row.Name << ": still running with the terminal full";
+    ::testing::Test::RecordProperty(std::string("ending ms, ") + row.Name, static_cast<int>(took));
+    std::printf("%-36s ended in %4lld ms\n", row.Name, static_cast<long long>(took));
+    ExpectEnded(child.WaitForEnd(kEndLimit), row.Status, row.Name);
   }
 }
 
