@@ -55,6 +55,7 @@ tm send-keys "stty -g > before; '$BIN'" Enter
 wait_for "Press \[ENTER\]"
 tm send-keys C-z
 wait_for "Stopped"
+expect_terminal_back "Ctrl-Z"
 tm send-keys "stty -g > stopped" Enter
 wait_for_file stopped
 cmp -s before stopped || fail "Ctrl-Z: modes while stopped $(cat stopped), before $(cat before)"
@@ -72,6 +73,7 @@ screen_text | grep -q "Quillfeather Software (TM)" || fail "fg did not redraw th
 # default stop that would keep the program's modes.
 tm send-keys C-z
 wait_for "Stopped"
+expect_terminal_back "second Ctrl-Z"
 tm send-keys "stty -g > stopped-again" Enter
 wait_for_file stopped-again
 cmp -s before stopped-again || fail "second Ctrl-Z: modes while stopped $(cat stopped-again), before $(cat before)"
