@@ -57,8 +57,9 @@ asan-test:
 bench:
 	$(PREREQS)
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJOINKIT_BENCH=ON
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target joinkit_session_bench
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target joinkit_session_bench joinkit_paste_bench
 	@$(BENCH_BUILD)/bench/joinkit_session_bench
+	@$(BENCH_BUILD)/bench/joinkit_paste_bench
 
 $(RELEASE_BUILD)/Makefile:
 	$(PREREQS)
