@@ -178,6 +178,7 @@ void StartDraft(bool wanted, const std::string& folder, const std::string& appli
   Draft.Folder = wanted ? folder : "";
   std::error_code ec;
   Draft.Application = std::filesystem::absolute(applicationPath, ec).lexically_normal().string();
+  if (ec && wanted) Note("no draft is kept: the application's path " + applicationPath + " has no absolute form", ec.value());
   if (ec) Draft.Folder.clear();
   if (!Draft.Folder.empty()) Draft.Path = Draft.Folder + "/" + DraftName(Draft.Application);
   Draft.LastKept = DraftText();
