@@ -22,7 +22,7 @@
 
 namespace {
 
-enum class Kind { About, Form, FormEdit, ColorPrompt, Mailer, Entry, Question, Closing };
+enum class Kind { Resume, About, Form, FormEdit, ColorPrompt, Mailer, Entry, Question, Closing };
 
 // One screen of the tour: the key pressed on it and what it shows.
 struct Stop {
@@ -35,9 +35,11 @@ struct Stop {
   bool CursorShows = false;  // the field editor's own cursor
 };
 
-// Personal form: pop-up 2,9..78,19, rows from screen row 11. BBS form:
-// 2,7..78,20, rows from 9. Mailer list: 20,2..60,24, rows from 4.
+// The run starts from a draft that an earlier run left. Resume pop-up:
+// 10,9..70,15. Personal form: pop-up 2,9..78,19, rows from screen row 11.
+// BBS form: 2,7..78,20, rows from 9. Mailer list: 20,2..60,24, rows from 4.
 const std::vector<Stop> kTour = {
+    {"y", Kind::Resume, "resume pop-up", 14, 13, 14, true},
     {"Enter", Kind::About, "about page", 0, 1, 25, true},
     {"Down", Kind::Form, "Personal form, row 1", 1, 4, 11},
     {"Enter", Kind::Form, "Personal form, row 2", 2, 4, 12},
@@ -84,6 +86,14 @@ Snapshot TakeSnapshot() {
 template <typename Look>
 void RunTour(Look look) {
   ScratchDirectory dir;
+  JoinkitRun run;
+  run.KeepsDraft = true;
+  run.DraftFolder = dir.Path() + "/state/joinkit";
+  {
+    HeadlessConsole interrupted({"Enter", "Enter", "Z", "Enter", "Ctrl-C"});
+    RunJoinkit(interrupted, run);
+    ASSERT_EQ(run.Status, 255) << "the run that leaves a draft";
+  }
   HeadlessConsole console(TourKeys());
   Snapshot before = TakeSnapshot();
   console.OnKeyRead = [&](size_t index) {
@@ -92,8 +102,8 @@ void RunTour(Look look) {
     look(kTour[index], now, before);
     before = now;
   };
-  std::string report;
-  ASSERT_EQ(RunJoinkit(console, report), 0) << report;
+  RunJoinkit(console, run);
+  ASSERT_EQ(run.Status, 0) << run.Report;
   EXPECT_EQ(console.KeysLeft(), 0u);
 }
 
@@ -109,8 +119,9 @@ CursorView CursorOf(const ConsoleRecord& console) {
   return cursor;
 }
 
-// Hidden everywhere but in the field editor (and on the about page, which
-// nothing has hidden it on yet), the cursor ends every frame on the focus.
+// Hidden everywhere but in the field editor (and on the resume pop-up and
+// the about page, which nothing has hidden it on yet), the cursor ends every
+// frame on the focus.
 TEST(CursorOnTheFocus, EveryScreenOfAWholeRun) {
   const TerminalCaps caps = CapsFor("xterm-256color");
   FrameWriter writer(caps, ScreenColumns);
@@ -252,6 +263,15 @@ void ExpectBannerShadow(const Looks& looks, const Snapshot& screen, const std::s
 void ExpectDistinctions(const Looks& looks, const Stop& stop, const Snapshot& screen, const Snapshot& before,
                         const std::string& where) {
   switch (stop.What) {
+    case Kind::Resume: {
+      Area prompt, text;
+      prompt.AddRun(screen, 13, 30, stop.Row);
+      text.AddText(screen, 11, 12);
+      ExpectApart(looks, "the question against the pop-up's text", prompt, text, where);
+      ExpectApartInPlace(looks, "the pop-up against what it covers", Rectangle(screen, 10, 9, 71, 16),
+                         Saved(InputBuffer), where);
+      break;
+    }
     case Kind::About:
     case Kind::Closing: {
       Area prompt, text;
