@@ -148,6 +148,15 @@ Pen PenFor(uint8_t attr, ColorMode mode) {
   return pen;
 }
 
+CursorView CursorViewOf(const ConsoleRecord& console) {
+  CursorView cursor;
+  cursor.Column = std::clamp(console.Window.Left + console.CursorX - 1, 1, ScreenColumns);
+  cursor.Row = std::clamp(console.Window.Top + console.CursorY - 1, 1, ScreenRows);
+  cursor.Hidden = CursorTypeHidden(console.Cursor);
+  cursor.Insert = CursorTypeInsert(console.Cursor);
+  return cursor;
+}
+
 Pen ShownPen(Pen pen, char32_t shows) {
   if (IsBlank(shows)) pen.Underline = false;
   return pen;

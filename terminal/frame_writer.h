@@ -68,6 +68,9 @@ struct CursorView {
   bool Hidden = false;
   bool Insert = false;
 };
+// The console's cursor on the screen: its place (kept on the screen when a
+// write to the bottom-right cell has left it past the edge) and its shape.
+CursorView CursorViewOf(const ConsoleRecord& console);
 
 // What terminfo cannot tell about the terminal.
 struct WriterOptions {

@@ -448,13 +448,7 @@ void TerminalConsole::Restore() {
 void TerminalConsole::Show(const ConsoleRecord& console) {
   State& s = *state_;
   std::copy(std::begin(console.Cells), std::end(console.Cells), s.Wanted.begin());
-  s.Cursor.Column = console.Window.Left + console.CursorX - 1;
-  s.Cursor.Row = console.Window.Top + console.CursorY - 1;
-  s.Cursor.Hidden = CursorTypeHidden(console.Cursor);
-  s.Cursor.Insert = CursorTypeInsert(console.Cursor);
-  // A scrolled-off cursor (the bottom-right cell written) stays on screen.
-  s.Cursor.Column = std::clamp(s.Cursor.Column, 1, ScreenColumns);
-  s.Cursor.Row = std::clamp(s.Cursor.Row, 1, ScreenRows);
+  s.Cursor = CursorViewOf(console);
   // Drawn before the next wait, so that keys already typed are handled
   // first and their frames merge into one.
   s.Pacer.Due();

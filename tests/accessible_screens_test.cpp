@@ -3,7 +3,6 @@
 // look, on a terminal with dim and on one without.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -109,16 +108,6 @@ void RunTour(Look look) {
 
 // ---- The cursor on the focus ----
 
-// The console's cursor as the terminal backend hands it to the writer.
-CursorView CursorOf(const ConsoleRecord& console) {
-  CursorView cursor;
-  cursor.Column = std::clamp(console.Window.Left + console.CursorX - 1, 1, ScreenColumns);
-  cursor.Row = std::clamp(console.Window.Top + console.CursorY - 1, 1, ScreenRows);
-  cursor.Hidden = CursorTypeHidden(console.Cursor);
-  cursor.Insert = CursorTypeInsert(console.Cursor);
-  return cursor;
-}
-
 // Hidden everywhere but in the field editor (and on the resume pop-up and
 // the about page, which nothing has hidden it on yet), the cursor ends every
 // frame on the focus.
@@ -127,7 +116,7 @@ TEST(CursorOnTheFocus, EveryScreenOfAWholeRun) {
   FrameWriter writer(caps, ScreenColumns);
   TerminalEmulator terminal(caps.BackColorErase);
   RunTour([&](const Stop& stop, const Snapshot& screen, const Snapshot&) {
-    terminal.Feed(writer.Frame(screen.data(), CursorOf(Console)));
+    terminal.Feed(writer.Frame(screen.data(), CursorViewOf(Console)));
     EXPECT_EQ(terminal.CursorVisible, stop.CursorShows) << stop.Name;
     EXPECT_EQ(terminal.Column, stop.FocusColumn) << stop.Name;
     EXPECT_EQ(terminal.Row, stop.FocusRow) << stop.Name;
@@ -240,6 +229,14 @@ void ExpectApartInPlace(const Looks& looks, const char* what, const Area& shown,
   EXPECT_GT(differing, 0) << where << ": " << what << " shows no colour difference to keep";
 }
 
+// A pop-up (left..right, top..bottom) and its shadow's column and row
+// against what it covers.
+void ExpectPopupApart(const Looks& looks, const Snapshot& screen, int left, int top, int right, int bottom,
+                      const Area& covered, const std::string& where) {
+  ExpectApartInPlace(looks, "the pop-up against what it covers", Rectangle(screen, left, top, right + 1, bottom + 1),
+                     covered, where);
+}
+
 constexpr int kLabelFrom = 4, kLabelTo = 25, kFieldFrom = 27, kFieldTo = 76;
 
 struct FormShape {
@@ -268,8 +265,7 @@ void ExpectDistinctions(const Looks& looks, const Stop& stop, const Snapshot& sc
       prompt.AddRun(screen, 13, 30, stop.Row);
       text.AddText(screen, 11, 12);
       ExpectApart(looks, "the question against the pop-up's text", prompt, text, where);
-      ExpectApartInPlace(looks, "the pop-up against what it covers", Rectangle(screen, 10, 9, 71, 16),
-                         Saved(InputBuffer), where);
+      ExpectPopupApart(looks, screen, 10, 9, 70, 15, Saved(InputBuffer), where);
       break;
     }
     case Kind::About:
@@ -297,8 +293,7 @@ void ExpectDistinctions(const Looks& looks, const Stop& stop, const Snapshot& sc
         ExpectApart(looks, "the field being edited against its label", field, bar, where);
       }
       ExpectApart(looks, "the help line against the labels", help, rows, where);
-      ExpectApartInPlace(looks, "the pop-up against what it covers", Rectangle(screen, 2, form.Top, 79, form.Bottom + 1),
-                         Saved(FormBuffer), where);
+      ExpectPopupApart(looks, screen, 2, form.Top, 78, form.Bottom, Saved(FormBuffer), where);
       ExpectBannerShadow(looks, screen, where);
       break;
     }
@@ -308,16 +303,14 @@ void ExpectDistinctions(const Looks& looks, const Stop& stop, const Snapshot& sc
       label.AddRun(screen, 30, 44, 13);
       label.Add(screen, 30, 14);
       ExpectApart(looks, "the field being edited against its label", field, label, where);
-      ExpectApartInPlace(looks, "the pop-up against what it covers", Rectangle(screen, 28, 11, 53, 16),
-                         Rectangle(before, 28, 11, 53, 16), where);
+      ExpectPopupApart(looks, screen, 28, 11, 52, 15, Rectangle(before, 28, 11, 53, 16), where);
       break;
     }
     case Kind::Mailer: {
       Area rows, bar;
       for (int r = 1; r <= 19; ++r) (r == stop.Row ? bar : rows).AddRun(screen, 22, 49, 3 + r);
       ExpectApart(looks, "the bar against the other rows", bar, rows, where);
-      ExpectApartInPlace(looks, "the pop-up against what it covers", Rectangle(screen, 20, 2, 61, 25),
-                         Saved(ListBuffer), where);
+      ExpectPopupApart(looks, screen, 20, 2, 60, 24, Saved(ListBuffer), where);
       break;
     }
     case Kind::Entry: {
@@ -325,8 +318,7 @@ void ExpectDistinctions(const Looks& looks, const Stop& stop, const Snapshot& sc
       field.AddRun(screen, 14, 68, 12);
       label.AddRun(screen, 12, 12, 12);
       ExpectApart(looks, "the field being edited against its prompt", field, label, where);
-      ExpectApartInPlace(looks, "the pop-up against what it covers", Rectangle(screen, 10, 10, 71, 15),
-                         Saved(InputBuffer), where);
+      ExpectPopupApart(looks, screen, 10, 10, 70, 14, Saved(InputBuffer), where);
       break;
     }
     case Kind::Question: {

@@ -197,16 +197,6 @@ TEST(AgainstLibvterm, RandomFrames) {
   }
 }
 
-// The cursor as the terminal backend places it.
-CursorView CursorOf(const ConsoleRecord& console) {
-  CursorView cursor;
-  cursor.Column = std::clamp(console.Window.Left + console.CursorX - 1, 1, ScreenColumns);
-  cursor.Row = std::clamp(console.Window.Top + console.CursorY - 1, 1, ScreenRows);
-  cursor.Hidden = CursorTypeHidden(console.Cursor);
-  cursor.Insert = CursorTypeInsert(console.Cursor);
-  return cursor;
-}
-
 // Every screen of a run that fills in fields, moves through the forms and
 // the mailer list and answers the questions.
 TEST(AgainstLibvterm, ScreensOfAWholeRun) {
@@ -223,7 +213,7 @@ TEST(AgainstLibvterm, ScreensOfAWholeRun) {
     console.OnKeyRead = [&](size_t index) {
       if (::testing::Test::HasFailure()) return;
       ++screens;
-      pair.Frame(Console.Cells, CursorOf(Console), variant.Name + " before key " + std::to_string(index));
+      pair.Frame(Console.Cells, CursorViewOf(Console), variant.Name + " before key " + std::to_string(index));
     };
     std::string report;
     RunJoinkit(console, report);
