@@ -323,6 +323,59 @@ struct TerminalConsole::State {
     }
     Keys.Clear();
   }
+
+  // The steps of the set-up, each registering its undo as soon as it
+  // succeeded; failing stands in for the step's call failing (in tests).
+  void OpenWakePipe(bool failing) {
+    int wake[2];
+    if (failing || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+      const int err = errno;
+      RunTimeError(err == EMFILE || err == ENFILE ? IoError::TooManyOpenFiles : IoError::DeviceReadFault, kModePlace);
+    }
+    WakeRead = wake[0];
+    TerminalSignals::SetWakeFd(wake[1]);
+    Undo.emplace_back([this, wake] {
+      TerminalSignals::SetWakeFd(-1);
+      close(wake[1]);
+      close(wake[0]);
+      WakeRead = -1;
+    });
+  }
+
+  void TakeModes(const termios& saved, bool failing) {
+    Raw = RawModes(saved);
+    if (failing || !SetModes(Raw)) RunTimeError(IoError::DeviceReadFault, kModePlace);
+    TerminalSignals::OweModes(true);
+    Undo.emplace_back([] {
+      TerminalSignals::PutModesBack();
+      TerminalSignals::OweModes(false);
+    });
+  }
+
+  void TakeScreen(bool failing) {
+    // Owed from the first byte on: a set-up cut short is undone whole.
+    TerminalSignals::OweScreen(true);
+    Undo.emplace_back([] {
+      TerminalSignals::PutScreenBack();
+      TerminalSignals::OweScreen(false);
+    });
+    if (failing) RunTimeError(IoError::DeviceWriteFault, kWritePlace);
+    Send(Setup);
+    ReadSize();
+  }
+
+  // The terminal once more, for frames only; this process's copy of it,
+  // shared with the shell, stays as it was.
+  void OpenFrameFd() {
+    const char* name = ttyname(OutFd);
+    const int writeFd = name ? open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (writeFd < 0) return;
+    WriteFd = writeFd;
+    Undo.emplace_back([this, writeFd] {
+      close(writeFd);
+      WriteFd = OutFd;
+    });
+  }
 };
 
 namespace {
@@ -368,54 +421,13 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   if (!TerminalSignals::SetRestoreBytes(RestoreBytes(s.Caps, s.Options)))
     RunTimeError(IoError::DeviceWriteFault, kSetupPlace);
 
-  int wake[2];
-  if (Fails(setup, Step::WakePipe) || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    const int err = errno;
-    RunTimeError(err == EMFILE || err == ENFILE ? IoError::TooManyOpenFiles : IoError::DeviceReadFault, kModePlace);
-  }
-  s.WakeRead = wake[0];
-  TerminalSignals::SetWakeFd(wake[1]);
-  s.Undo.emplace_back([&s, wake] {
-    TerminalSignals::SetWakeFd(-1);
-    close(wake[1]);
-    close(wake[0]);
-    s.WakeRead = -1;
-  });
-
+  s.OpenWakePipe(Fails(setup, Step::WakePipe));
   TerminalSignals::ClearNotes();
   TerminalSignals::Install();
   s.Undo.emplace_back([] { TerminalSignals::Uninstall(); });
-
-  s.Raw = RawModes(saved);
-  if (Fails(setup, Step::Modes) || !s.SetModes(s.Raw)) RunTimeError(IoError::DeviceReadFault, kModePlace);
-  TerminalSignals::OweModes(true);
-  s.Undo.emplace_back([] {
-    TerminalSignals::PutModesBack();
-    TerminalSignals::OweModes(false);
-  });
-
-  // Owed from the first byte on: a set-up cut short is undone whole.
-  TerminalSignals::OweScreen(true);
-  s.Undo.emplace_back([] {
-    TerminalSignals::PutScreenBack();
-    TerminalSignals::OweScreen(false);
-  });
-  if (Fails(setup, Step::Screen)) RunTimeError(IoError::DeviceWriteFault, kWritePlace);
-  s.Send(s.Setup);
-  s.ReadSize();
-
-  // The terminal once more, for frames only; this process's copy of it,
-  // shared with the shell, stays as it was.
-  const char* name = ttyname(s.OutFd);
-  const int writeFd = name ? open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-  if (writeFd >= 0) {
-    s.WriteFd = writeFd;
-    s.Undo.emplace_back([&s, writeFd] {
-      close(writeFd);
-      s.WriteFd = s.OutFd;
-    });
-  }
-
+  s.TakeModes(saved, Fails(setup, Step::Modes));
+  s.TakeScreen(Fails(setup, Step::Screen));
+  s.OpenFrameFd();
   s.Keys.DetectLinuxConsole();
 }
 

@@ -437,22 +437,28 @@ DecodeStep KeyDecoder::NextKeySequence() {
   return KeyStep(*AltKey(static_cast<uint8_t>(buf[1])));
 }
 
-DecodeStep KeyDecoder::NextEscape() {
-  const std::string_view buf = Pending();
-  const KeySequence* best = nullptr;
-  bool longerPossible = ProperPrefix(pasteStart_, buf);
-  for (std::string_view intro : kReplyIntros) longerPossible = longerPossible || ProperPrefix(intro, buf);
+KeyDecoder::FrontMatch KeyDecoder::MatchFront(std::string_view buf) const {
+  FrontMatch match;
+  match.LongerPossible = ProperPrefix(pasteStart_, buf);
+  for (std::string_view intro : kReplyIntros) match.LongerPossible = match.LongerPossible || ProperPrefix(intro, buf);
   for (const KeySequence& k : table_) {
     if (buf.substr(0, k.Bytes.size()) == k.Bytes) {
-      if (!best || k.Bytes.size() > best->Bytes.size()) best = &k;
+      if (!match.Best || k.Bytes.size() > match.Best->Bytes.size()) match.Best = &k;
     } else if (ProperPrefix(k.Bytes, buf)) {
-      longerPossible = true;
+      match.LongerPossible = true;
     }
   }
+  return match;
+}
+
+DecodeStep KeyDecoder::NextEscape() {
+  const std::string_view buf = Pending();
+  const FrontMatch match = MatchFront(buf);
+  const KeySequence* best = match.Best;
   // A lone Esc is most likely the key; the rest of a sequence begun may
   // trail behind on a slow link.
   const int delay = buf.size() == 1 ? escDelayMs_ : SlowMs();
-  if (longerPossible && !Settled(delay)) return WaitStep(delay);
+  if (match.LongerPossible && !Settled(delay)) return WaitStep(delay);
   if (buf.substr(0, pasteStart_.size()) == pasteStart_) {
     Drop(pasteStart_.size());
     inPaste_ = true;

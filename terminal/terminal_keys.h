@@ -105,6 +105,13 @@ class KeyDecoder {
   void SetCharset(InputCharset charset) { charset_ = std::move(charset); }
 
  private:
+  // The longest key of the table at the front, and whether a longer
+  // sequence (a key, the paste start, an answer) may still be coming.
+  struct FrontMatch {
+    const KeySequence* Best = nullptr;
+    bool LongerPossible = false;
+  };
+  FrontMatch MatchFront(std::string_view buf) const;
   DecodeStep NextInOpen();
   DecodeStep NextEscape();
   DecodeStep NextKeySequence();
