@@ -91,7 +91,7 @@ bool BlankWant(const Cell& w) { return w.Glyph == U' ' && !w.Ink.Reverse; }
 
 // Writing the glyph of w in pen q shows w.
 bool Renders(const Cell& w, const Pen& q) {
-  if (BlankWant(w)) return !q.Reverse && q.Bg == w.Ink.Bg;
+  if (BlankWant(w)) return !q.Reverse && !q.Underline && q.Bg == w.Ink.Bg;
   return q == w.Ink;
 }
 
@@ -134,6 +134,8 @@ std::string SgrBytes(const Pen& from, const Pen& to) {
     if (to.Bold && !base.Bold) p.push_back("1");
     if (to.Blink && !base.Blink) p.push_back("5");
     if (to.Reverse && !base.Reverse) p.push_back("7");
+    if (to.Dim && !base.Dim) p.push_back("2");
+    if (to.Underline && !base.Underline) p.push_back("4");
     if (to.Fg >= 0 && to.Fg != base.Fg) AddColor(p, to.Fg, true);
     if (to.Bg >= 0 && to.Bg != base.Bg) AddColor(p, to.Bg, false);
     if (reset && p.size() == 1) p.clear();  // ESC [ m
@@ -141,7 +143,8 @@ std::string SgrBytes(const Pen& from, const Pen& to) {
   };
   std::string reset = parts(Pen{}, true);
   const bool incremental = !(from.Bold && !to.Bold) && !(from.Blink && !to.Blink) &&
-                           !(from.Reverse && !to.Reverse) && !(from.Fg >= 0 && to.Fg < 0) &&
+                           !(from.Reverse && !to.Reverse) && !(from.Dim && !to.Dim) &&
+                           !(from.Underline && !to.Underline) && !(from.Fg >= 0 && to.Fg < 0) &&
                            !(from.Bg >= 0 && to.Bg < 0);
   if (incremental) {
     std::string step = parts(from, false);
