@@ -54,6 +54,10 @@ constexpr size_t kPendingOutBound = 65536;
 // At the end, how long the answers to the start-up queries may still take
 // before the shell gets the keyboard back (and would get them as typing).
 constexpr int kAnswerWaitMs = 150;
+// How long the first frame waits for the answers to the start-up queries: a
+// terminal that answers nothing costs it once, a later answer changes the
+// frames after it.
+constexpr int kFirstAnswerWaitMs = 30;
 
 namespace TerminalLine {
 

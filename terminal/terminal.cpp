@@ -159,11 +159,7 @@ struct TerminalConsole::State {
 
   void Draw() {
     Pacer.Drawn();
-    // The queries go with the first screen, ahead of it: its clear wipes out
-    // whatever a terminal that misreads one shows for it, and nothing waits
-    // for the answers. Not at the end, where they would only be waited for.
-    const bool asking = !QueriesSent && !Ending;
-    std::string out = asking ? IdentityQueries() : "";
+    std::string out;
     if (Fits()) {
       NoticeShown = false;
       out += Writer.Frame(Wanted.data(), Cursor);
@@ -173,7 +169,6 @@ struct TerminalConsole::State {
       NoticeShown = true;
     }
     Send(std::move(out));
-    if (asking) QueriesSent = true;
   }
 
   // The terminal may show anything now (resized, or back from a stop). A
@@ -304,6 +299,23 @@ struct TerminalConsole::State {
     return EndOfWait();
   }
 
+  // At the start: the answers to the start-up queries, up to the last one
+  // (DA1), for at most waitMs, so that the first frame is drawn with what
+  // the terminal allows. Keys typed meanwhile are queued; a signal ends the
+  // wait for the loop to serve it.
+  void AwaitFirstAnswers(int waitMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (!Identity.Complete()) {
+      const int left = MsUntil(deadline);
+      if (left <= 0) return;
+      pollfd fds[2] = {{InFd, POLLIN, 0}, {WakeRead, POLLIN, 0}};
+      const int ready = poll(fds, 2, left);
+      if (ready < 0 && errno != EINTR) return;
+      if (ready < 0 || fds[1].revents) return;
+      TakeInput();
+    }
+  }
+
   // At the end: the answers to the start-up queries still on their way are
   // read, so that they do not land in the shell; what is typed meanwhile
   // goes with them.
@@ -360,7 +372,10 @@ struct TerminalConsole::State {
       TerminalSignals::OweScreen(false);
     });
     if (failing) RunTimeError(IoError::DeviceWriteFault, kWritePlace);
-    Send(Setup);
+    // The queries go right after the set-up, ahead of the first frame, whose
+    // clear wipes out whatever a terminal that misreads one shows for it.
+    Send(Setup + IdentityQueries());
+    QueriesSent = true;
     ReadSize();
   }
 
@@ -429,6 +444,7 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   s.TakeScreen(Fails(setup, Step::Screen));
   s.OpenFrameFd();
   s.Keys.DetectLinuxConsole();
+  s.AwaitFirstAnswers(kFirstAnswerWaitMs);
 }
 
 TerminalConsole::~TerminalConsole() { Restore(); }

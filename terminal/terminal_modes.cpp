@@ -50,18 +50,26 @@ bool Commutes(const std::string& seq) {
   return final == 'q' && seq.size() >= 4 && seq[seq.size() - 2] == ' ';
 }
 
+// The window title pushed on the terminal's title stack (XTWINOPS 22) and
+// popped again (23), as xterm's smcup and rmcup do: the program never sets
+// a title, so there is nothing to keep.
+bool IsTitleStack(const std::string& seq) {
+  return seq.size() >= 5 && seq.compare(0, 2, "\x1b[") == 0 && seq.back() == 't' &&
+         (seq.compare(2, 3, "22;") == 0 || seq.compare(2, 3, "23;") == 0) &&
+         seq.find_first_not_of("0123456789;", 2) == seq.size() - 1;
+}
+
 // A DEC private mode set (or reset) joins the one before it where only
 // sequences that do not care lie between: ECMA-48 lets one sequence carry
-// several modes, applied in order.
+// several modes, applied in order. The title stack is left out.
 std::string JoinPrivateModes(const std::string& s) {
   std::vector<std::string> seqs = Sequences(s);
-  // The alternate screen stays in a sequence of its own, as smcup and rmcup
-  // have it, for whatever looks for them.
-  auto joinable = [](const std::string& seq) { return IsPrivateMode(seq) && seq.find("1049") == std::string::npos; };
+  for (std::string& seq : seqs)
+    if (IsTitleStack(seq)) seq.clear();
   for (size_t i = 0; i < seqs.size(); ++i) {
-    if (!joinable(seqs[i])) continue;
+    if (!IsPrivateMode(seqs[i])) continue;
     for (size_t j = i; j-- > 0;) {
-      if (joinable(seqs[j]) && seqs[j].back() == seqs[i].back()) {
+      if (IsPrivateMode(seqs[j]) && seqs[j].back() == seqs[i].back()) {
         const std::string more = seqs[i].substr(3, seqs[i].size() - 4);
         seqs[j].insert(seqs[j].size() - 1, 1, ';');
         seqs[j].insert(seqs[j].size() - 1, more);
@@ -100,9 +108,13 @@ std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
 
 std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own) {
   const CursorLook look = CursorLookFor(caps, options.Decscusr, own);
-  std::string restore = ExpandCap(caps.Get(Cap::sgr0)) + look.Show;
+  // Leaving the alternate screen through private mode 1049 restores the
+  // cursor as saved on entering it, pen included: the pen needs no reset.
+  const std::string rmcup = ExpandCap(caps.Get(Cap::rmcup));
+  const bool penComesBack = rmcup.find("\x1b[?1049l") != std::string::npos;
+  std::string restore = (penComesBack ? std::string() : ExpandCap(caps.Get(Cap::sgr0))) + look.Show;
   if (!options.Unicode) restore += ExpandCap(caps.Get(Cap::rmacs));
   restore += look.ShapeReset + (caps.Has(Cap::BD) ? ExpandCap(caps.Get(Cap::BD)) : kPasteOff) +
-             ExpandCap(caps.Get(Cap::rmkx)) + ExpandCap(caps.Get(Cap::rmcup));
+             ExpandCap(caps.Get(Cap::rmkx)) + rmcup;
   return JoinPrivateModes(restore);
 }

@@ -289,7 +289,7 @@ TEST(TerminalStart, TooFewDescriptorsGive4) {
   ASSERT_TRUE(child.Start());
   ExpectEnded(child.WaitForEnd(kEndLimit), 4, "nofile=4");
   EXPECT_NE(child.Pty().Output().find("Runtime error 004 at 0003:0012."), std::string::npos) << child.Pty().Output();
-  EXPECT_EQ(child.Pty().Output().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(PrivateModeAfter(child.Pty().Output(), 1049), std::nullopt);
   EXPECT_EQ(child.Pty().SttyState(), before);
 }
 
@@ -442,14 +442,6 @@ TEST(TerminalModes, SttyIsTheSameAfterEveryKindOfEnd) {
   }
 }
 
-// xterm-256color's alternate screen and cursor visibility, as the program
-// last left them in what it wrote.
-bool LastIsAfter(const std::string& out, std::string_view later, std::string_view earlier) {
-  const size_t l = out.rfind(later);
-  const size_t e = out.rfind(earlier);
-  return l != std::string::npos && (e == std::string::npos || l > e);
-}
-
 // Every signal whose default action ends a process: the terminal is put
 // back (modes, alternate screen, cursor), then the program ends by that
 // signal, as its parent can see.
@@ -479,8 +471,8 @@ TEST(TerminalSignals, EveryEndingSignalPutsTheTerminalBackAndEndsByIt) {
     ExpectEnded(child.WaitForEnd(kEndLimit), 128 + row.Signal, row.Name);
     EXPECT_EQ(child.Pty().SttyState(), before) << row.Name;
     const std::string& out = child.Pty().Output();
-    EXPECT_TRUE(LastIsAfter(out, "\x1b[?1049l", "\x1b[?1049h")) << row.Name << ": still on the alternate screen";
-    EXPECT_TRUE(LastIsAfter(out, "\x1b[?25h", "\x1b[?25l")) << row.Name << ": cursor left hidden";
+    EXPECT_EQ(PrivateModeAfter(out, 1049), false) << row.Name << ": still on the alternate screen";
+    EXPECT_EQ(PrivateModeAfter(out, 25), true) << row.Name << ": cursor left hidden";
   }
 }
 

@@ -253,30 +253,44 @@ bool RepeatsBeyondAscii(std::string_view bytes) {
   return false;
 }
 
-// The queries go just ahead of the first frame, whose clear wipes out what
-// a terminal that misreads one might show; the frame does not wait for the
-// answers.
-TEST(TerminalAnswers, QueriesComeWithTheFirstFrameAndTheAnswersChooseTheFrames) {
-  for (bool answered : {false, true}) {
-    SCOPED_TRACE(answered ? "answered as xterm" : "no answer");
-    PtyProgram s;
+// The queries go right after the set-up, ahead of the first frame, whose
+// clear wipes out what a terminal that misreads one might show. The first
+// frame waits a moment for their answers and is drawn with what they allow;
+// without them by then it is drawn in the conservative set (no repeat of a
+// box glyph, no synchronized output), and answers that come later choose
+// the frames after them.
+TEST(TerminalAnswers, TheFirstFrameWaitsAMomentForTheAnswers) {
+  const struct {
+    const char* What;
+    bool Answered;
+    int DelayMs;
+  } cases[] = {
+      {"answers after 1 ms", true, 1},
+      {"answers after 25 ms", true, 25},
+      {"no answers", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    PtyOptions options;
+    if (c.Answered) options.Answers = {{std::string(kQueries), std::string(kXtermAnswers)}};
+    options.AnswerDelayMs = c.DelayMs;
+    PtyProgram s(options);
     ASSERT_TRUE(s.Start());
     s.Settle();
     const std::string first = s.Pty().Output();
     const size_t queries = first.find(kQueries);
     ASSERT_NE(queries, std::string::npos) << "no queries sent";
     EXPECT_LT(queries, first.find(kClear)) << "the first frame's clear comes before the queries";
-    EXPECT_NE(first.find("Please Press"), std::string::npos) << "the first frame waited for the answers";
-    if (answered) {
+    EXPECT_NE(first.find("Please Press"), std::string::npos);
+    EXPECT_EQ(RepeatsBeyondAscii(first), c.Answered);
+    if (!c.Answered) {
       ASSERT_TRUE(s.Pty().Send(kXtermAnswers));
       EXPECT_EQ(s.Pty().Collect(300).Bytes, "") << "the answers acted as keys";
     }
-    // Until the answers are in, the conservative set: no repeat of a box
-    // glyph, no synchronized output.
     const std::string form = s.Type("Enter");
     EXPECT_NE(form.find("Personal Information"), std::string::npos);
-    EXPECT_EQ(RepeatsBeyondAscii(form), answered);
-    EXPECT_EQ(form.find("\x1b[?2026h") != std::string::npos, answered);
+    EXPECT_TRUE(RepeatsBeyondAscii(form));
+    EXPECT_NE(form.find("\x1b[?2026h"), std::string::npos);
   }
 }
 
@@ -401,8 +415,8 @@ std::vector<std::pair<std::string, std::string>> AnswersWithStyle(const char* ro
 // (DECSCUSR 0) where the terminal has one, else Se. Visibility and the rest
 // as always.
 TEST(CursorAtExit, TheBytesAfterTheLastKeyAndBeforeASuspendGiveTheUsersShapeBack) {
-  const std::string before = "\x1b(B\x1b[m\x1b[?25h";
-  const std::string after = "\x1b[?2004;1l\x1b>\x1b[?1049l\x1b[23;0;0t";
+  const std::string before = "\x1b[?25h";
+  const std::string after = "\x1b[?2004;1;1049l\x1b>";
   const struct {
     const char* What;
     const char* Row;
@@ -427,7 +441,7 @@ TEST(CursorAtExit, TheBytesAfterTheLastKeyAndBeforeASuspendGiveTheUsersShapeBack
       s.Pty().Collect(200);
       EXPECT_EQ(s.Pty().Finish(3000), 0);
       const std::string& out = s.Pty().Output();
-      const size_t at = out.rfind("\x1b(B\x1b[m\x1b[?25h");
+      const size_t at = out.rfind(before);
       ASSERT_NE(at, std::string::npos);
       EXPECT_EQ(out.substr(at), restore);
     }

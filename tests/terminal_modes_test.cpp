@@ -1,5 +1,7 @@
 // The set-up and restore bytes: private modes joined where nothing between
-// them cares about their order, no cursor-blink reset before a shape.
+// them cares about their order, no cursor-blink reset before a shape, no
+// title kept, and the pen reset only where the terminal does not bring it
+// back itself.
 #include "terminal/terminal_modes.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +17,14 @@ TEST(TerminalModes, JoinedWhereTheOrderDoesNotMatter) {
     const char* Setup;
     const char* Restore;
   } cases[] = {
-      {"xterm-256color", false, "\x1b[?1049h\x1b[22;0;0t\x1b[?1;2004h\x1b=",
-       "\x1b(B\x1b[m\x1b[?25h\x1b[2 q\x1b[?2004;1l\x1b>\x1b[?1049l\x1b[23;0;0t"},
+      // No title pushed or popped; leaving the alternate screen brings the
+      // pen back, so no sgr0; the alternate screen joins the other modes.
+      {"xterm-256color", false, "\x1b[?1049;1;2004h\x1b=", "\x1b[?25h\x1b[2 q\x1b[?2004;1;1049l\x1b>"},
       // The scroll region is reset on the alternate screen, before it is left.
-      {"rxvt-unicode-256color", false, "\x1b[?1049h\x1b=\x1b[?2004h", "\x1b[m\x1b(B\x1b[?12;2004l\x1b[?25h\x1b>\x1b[r\x1b[?1049l"},
-      {"rxvt-unicode-256color", true, "\x1b[?1049h\x1b=\x1b[?2004h", "\x1b[m\x1b(B\x1b[?25h\x1b[0 q\x1b[?2004l\x1b>\x1b[r\x1b[?1049l"},
-      // The Linux console's cursor sequence stays between.
+      {"rxvt-unicode-256color", false, "\x1b[?1049;2004h\x1b=", "\x1b[?12;2004l\x1b[?25h\x1b>\x1b[r\x1b[?1049l"},
+      {"rxvt-unicode-256color", true, "\x1b[?1049;2004h\x1b=", "\x1b[?25h\x1b[0 q\x1b[?2004l\x1b>\x1b[r\x1b[?1049l"},
+      // Without an alternate screen the pen is reset; the Linux console's
+      // cursor sequence stays between.
       {"linux", false, "\x1b[?2004h", "\x1b[m\x0f\x1b[?25h\x1b[?0c\x1b[?2004l"},
   };
   for (const auto& c : cases) {

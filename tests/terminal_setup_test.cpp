@@ -127,9 +127,8 @@ TEST_F(SetupTest, FailingPartWayLeavesDescriptorsModesAndHandlersAsTheyWere) {
     EXPECT_EQ(Handlers(), handlers) << c.Name;
     // Screen bytes once sent are taken back: the alternate screen is left.
     const std::string screen = ReadScreen();
-    if (screen.find("\x1b[?1049h") != std::string::npos) {
-      EXPECT_NE(screen.find("\x1b[?1049l"), std::string::npos) << c.Name;
-    }
+    const auto alternate = PrivateModeAfter(screen, 1049);
+    EXPECT_TRUE(!alternate || !*alternate) << c.Name;
   }
   // And a backend can be set up again afterwards.
   EXPECT_NO_THROW(TerminalConsole(Here()).Restore());

@@ -100,28 +100,35 @@ bool PtySession::Start(const std::vector<std::string>& argv) {
   return true;
 }
 
-void PtySession::Track(std::string_view bytes) {
-  // xterm's cursor keys follow DECCKM: ESC [ ? 1 h selects the SS3 forms
-  // that terminfo's smkx asks for, ESC [ ? 1 l the CSI ones.
-  tail_.append(bytes);
-  for (size_t at = 0;;) {
-    const size_t set = tail_.find("\x1b[?1h", at);
-    const size_t reset = tail_.find("\x1b[?1l", at);
-    if (set == std::string::npos && reset == std::string::npos) break;
-    if (set < reset) {
-      applicationCursorKeys_ = true;
-      at = set + 1;
-    } else {
-      applicationCursorKeys_ = false;
-      at = reset + 1;
+std::optional<bool> PrivateModeAfter(std::string_view bytes, int mode) {
+  std::optional<bool> state;
+  for (size_t at = bytes.find("\x1b[?"); at != std::string_view::npos; at = bytes.find("\x1b[?", at + 1)) {
+    size_t end = at + 3;
+    while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+    if (end >= bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l')) continue;
+    // Each parameter in turn, as the terminal applies them.
+    for (size_t p = at + 3; p < end;) {
+      const size_t stop = std::min(bytes.find(';', p), end);
+      if (stop > p && std::atoi(std::string(bytes.substr(p, stop - p)).c_str()) == mode) state = bytes[end] == 'h';
+      p = stop + 1;
     }
   }
-  if (tail_.size() > 8) tail_.erase(0, tail_.size() - 8);
+  return state;
+}
+
+void PtySession::Track(std::string_view bytes) {
+  // xterm's cursor keys follow DECCKM: private mode 1 set selects the SS3
+  // forms that terminfo's smkx asks for, reset the CSI ones.
+  tail_.append(bytes);
+  if (const auto cursorKeys = PrivateModeAfter(tail_, 1)) applicationCursorKeys_ = *cursorKeys;
+  // Enough to hold a sequence of modes split over reads.
+  if (tail_.size() > 32) tail_.erase(0, tail_.size() - 32);
 }
 
 void PtySession::Answer(std::string_view bytes) {
   if (options_.Answers.empty()) return;
   unanswered_.append(bytes);
+  std::string answers;  // sent together, as a terminal answers a run of queries
   size_t done = 0;
   for (;;) {
     size_t first = std::string::npos;
@@ -131,9 +138,12 @@ void PtySession::Answer(std::string_view bytes) {
       if (at < first) first = at, match = &qa;
     }
     if (match == nullptr) break;
-    Send(match->second);
+    answers += match->second;
     done = first + match->first.size();
   }
+  if (!answers.empty() && options_.AnswerDelayMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(options_.AnswerDelayMs));
+  if (!answers.empty()) Send(answers);
   size_t longest = 0;
   for (const auto& qa : options_.Answers) longest = std::max(longest, qa.first.size());
   const size_t keep = std::max(done, unanswered_.size() > longest ? unanswered_.size() - longest + 1 : 0);

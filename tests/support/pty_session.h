@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,9 +64,16 @@ struct PtyOptions {
   // Set in the program's environment after TERM and LANG (ESCDELAY, ...).
   std::vector<std::pair<std::string, std::string>> Environment{};
   // The terminal's answers: whenever the program writes the first string,
-  // the second is typed back at once, as a terminal answers a query.
+  // the second is typed back, as a terminal answers a query...
   std::vector<std::pair<std::string, std::string>> Answers{};
+  // ...this long after the query came (a terminal far away).
+  int AnswerDelayMs = 0;
 };
+
+// Whether DEC private mode `mode` is set once the terminal has taken
+// `bytes` (CSI ? Pm h or l, several modes a sequence); nothing where the
+// bytes never set or reset it.
+std::optional<bool> PrivateModeAfter(std::string_view bytes, int mode);
 
 class PtySession {
  public:
