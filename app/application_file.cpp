@@ -12,7 +12,7 @@
 #include "applicant.h"
 #include "console/console.h"
 #include "console/run_error.h"
-#include "mailer_list.h"
+#include "mailer_rows.h"
 #include "safe_write.h"
 
 namespace {

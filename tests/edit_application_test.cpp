@@ -9,7 +9,7 @@
 
 #include "app/applicant.h"
 #include "app/application_file.h"
-#include "app/mailer_list.h"
+#include "app/mailer_rows.h"
 #include "app/program.h"
 #include "app/version.h"
 #include "support/process.h"

@@ -7,6 +7,7 @@
 
 #include "app/applicant.h"
 #include "app/mailer_list.h"
+#include "app/mailer_rows.h"
 #include "console/console.h"
 #include "console/headless.h"
 #include "support/screen_fixture.h"
