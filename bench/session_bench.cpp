@@ -33,34 +33,35 @@ namespace {
 // The rows of the byte table, in the order a session meets them; the growth
 // rows come from sessions of their own.
 // Ceiling: the step's bytes before the writer priced its moves, which no
-// later change may exceed.
+// later change may exceed; with what the hidden cursor's move to the focus
+// (which came later) adds or saves there.
 struct Row {
   const char* Id;
   const char* Title;
   int Ceiling;
 };
 constexpr Row kRows[] = {
-    {"about", "about page (first frame)", 1318},
-    {"main", "main screen with a form", 1131},
-    {"edit", "open a field for editing (Enter)", 70},
+    {"about", "about page (first frame)", 1319},
+    {"main", "main screen with a form", 1138},
+    {"edit", "open a field for editing (Enter)", 63},
     {"type", "typed character at the end of a field", 1},
     {"left", "Left", 1},
     {"right", "Right", 1},
     {"backspace", "Backspace at the end", 5},
     {"home", "Home", 5},
     {"insert", "insert mid-field, 29 characters after it", 18},
-    {"keep", "Enter keeps the edit", 74},
-    {"down", "next field (Down)", 92},
-    {"form", "first frame of a form", 461},
-    {"mailer", "opening the mailer list", 1427},
-    {"page", "first question page", 643},
-    {"question", "a question page (the next one)", 329},
-    {"closing", "closing page (nine dots)", 261},
+    {"keep", "Enter keeps the edit", 78},
+    {"down", "next field (Down)", 95},
+    {"form", "first frame of a form", 467},
+    {"mailer", "opening the mailer list", 1434},
+    {"page", "first question page", 644},
+    {"question", "a question page (the next one)", 332},
+    {"closing", "closing page (nine dots)", 262},
     {"exit", "last key to exit", 46},
     {"paste", "paste of 255 characters into a 255-wide field", 49},
     {"scrolled", "each typed character once a 50-cell view scrolls", 18},
-    {"held", "15 Down keys held, sent at once, at 960 B/s", 70},
-    {"resizes", "50 resizes in one burst", 1142},
+    {"held", "15 Down keys held, sent at once, at 960 B/s", 68},
+    {"resizes", "50 resizes in one burst", 1149},
 };
 
 enum class Action { First, Key, Paste, Held, Resizes };
