@@ -46,6 +46,8 @@ fi
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 WORK=$(mktemp -d)
+# The sessions shot part way leave their drafts here, not in the home folder.
+export XDG_STATE_HOME="$WORK/state"
 SOCK="joinkit-shots-$$"
 XVFB_PID=""
 XTERM_PID=""

@@ -11,6 +11,8 @@
 set -u
 BIN=$(readlink -f "$1")
 WORK=$(mktemp -d)
+# The session ended part way leaves its draft here, not in the home folder.
+export XDG_STATE_HOME="$WORK/state"
 cd "$WORK" || exit 1
 PIDS=()
 # script(1) outlives the xterm it runs in, and joinkit with it: they go first.

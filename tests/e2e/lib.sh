@@ -9,6 +9,8 @@ WORK=$(mktemp -d)
 # Each start keeps its drafts in a state folder of its own, so that a run a
 # script ends part way is not offered to the next run in the same folder.
 STATE=$(mktemp -d)
+# An interactive shell a script starts keeps no history in the home folder.
+export HISTFILE=
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 cd "$WORK" || exit 1

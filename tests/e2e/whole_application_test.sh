@@ -15,6 +15,8 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
 SOCK="joinkit-whole-application-$$-$RANDOM"
 WORK=$(mktemp -d)
+# The run's draft is kept in its own folder, never in the home folder.
+export XDG_STATE_HOME="$WORK/state"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 cd "$WORK" || exit 1
