@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "terminal/frame_prices.h"
 
-// Every capability string the search uses, expanded once.
-struct LimitStrings {
-  std::string Cr, Home, Cuf1, Cub1, Cuu1, Cud1, Ht, Cbt, El, Ed, Clear, Civis, Show;
+// Every capability string the search uses, expanded once: the fixed ones
+// the frame writer sends (Cr, Cuf1, Ht, El, Clear, Civis...) as it has them,
+// and the rest here.
+struct LimitStrings : FramePrices {
+  std::string Home, Ed, Show;
   std::array<std::string, ScreenColumns + 1> Cuf, Cub, Hpa, Ich, Dch;
   std::array<std::string, ScreenRows + 1> Cuu, Cud, Vpa;
   std::array<std::array<std::string, ScreenColumns + 1>, ScreenRows + 1> Cup;
@@ -28,22 +31,12 @@ struct LimitStrings {
   std::vector<std::string> RepTail;  // what follows the glyph to show it n times
   std::array<std::string, 8> Ss;
 
-  explicit LimitStrings(const TerminalCaps& caps) {
+  explicit LimitStrings(const TerminalCaps& caps) : FramePrices(caps) {
     auto get = [&](Cap cap, int a = 0, int b = 0) {
       return caps.Has(cap) ? ExpandCap(caps.Get(cap), a, b) : std::string();
     };
-    Cr = get(Cap::cr);
     Home = get(Cap::home);
-    Cuf1 = get(Cap::cuf1);
-    Cub1 = get(Cap::cub1);
-    Cuu1 = get(Cap::cuu1);
-    Cud1 = get(Cap::cud1);
-    Ht = get(Cap::ht);
-    Cbt = get(Cap::cbt);
-    El = get(Cap::el);
     Ed = get(Cap::ed);
-    Clear = get(Cap::clear);
-    Civis = get(Cap::civis);
     // cnorm's blink half is what the shape sets anyway; DECTCEM shows it.
     Show = caps.Has(Cap::cnorm) ? "\x1b[?25h" : std::string();
     for (int n = 1; n <= ScreenColumns; ++n) {
