@@ -187,10 +187,11 @@ struct TerminalConsole::State {
     if (PendingOut.empty() && Pacer.MayGo(WriteFd, always)) Draw();
   }
 
-  // TCSADRAIN waits for the output to go out, which a stalled terminal may
-  // never let happen: SIGINT and SIGHUP end the wait, and the program.
+  // At once, not once the output has gone out (TCSADRAIN), which a stalled
+  // terminal may never let happen: what was written is already processed
+  // as the modes then were, and the wait would keep Ctrl-C from being read.
   bool SetModes(const termios& modes) {
-    while (tcsetattr(InFd, TCSADRAIN, &modes) != 0) {
+    while (tcsetattr(InFd, TCSANOW, &modes) != 0) {
       if (errno != EINTR) return false;
       StopIfInterrupted(kModePlace);
     }
@@ -441,8 +442,10 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   TerminalSignals::Install();
   s.Undo.emplace_back([] { TerminalSignals::Uninstall(); });
   s.TakeModes(saved, Fails(setup, Step::Modes));
-  s.TakeScreen(Fails(setup, Step::Screen));
+  // The frames' own descriptor first, so that not even the set-up bytes
+  // wait for a terminal that takes nothing.
   s.OpenFrameFd();
+  s.TakeScreen(Fails(setup, Step::Screen));
   s.Keys.DetectLinuxConsole();
   s.AwaitFirstAnswers(kFirstAnswerWaitMs);
 }
