@@ -45,10 +45,14 @@ constexpr const char* kUsage =
     "  -V, --version      show the version and exit\n"
     "\n"
     "Up and Down move, Enter edits a field or goes on, Esc leaves a screen,\n"
-    "Ctrl-C stops the program.\n"
+    "Ctrl-C stops the program, Ctrl-Z suspends it. What was typed is kept in a\n"
+    "draft in $XDG_STATE_HOME/joinkit (~/.local/state/joinkit) until the file is\n"
+    "written, and offered at the next start.\n"
     "\n"
-    "Exit status: 0 when the application was written, 2 for a bad command line,\n"
-    "255 after Ctrl-C, otherwise the run-time error number (see joinkit(1)).\n";
+    "Exit status: 0 when the application was written, 1 when --terminal-report\n"
+    "finds no terminal, 2 for a bad command line or a file --edit refuses, 255\n"
+    "after Ctrl-C, 128 + the signal's number after a signal, otherwise the\n"
+    "run-time error number (see joinkit(1)).\n";
 
 // After the version and the copyright, as GNU programs print them.
 constexpr const char* kLicence =
