@@ -895,7 +895,7 @@ void PrintRowGoals(const RowFigures& r) {
   const bool isGrowth = std::find(growth.begin(), growth.end(), r.Row) != growth.end();
   const double most = r.Row == "about" ? 1.03 : 1.1;
   if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > most)
-    PrintGoal(r.Title + ": at most " + Cell(most, 0, 2) + " times the limit", Cell(r.Joinkit / r.Limit, 0, 2), false);
+    PrintGoal(r.Title + ": at most " + Cell(most, 0, 2) + " times the limit", Cell(r.Joinkit / r.Limit, 0, 3), false);
   if (r.Joinkit > r.Ceiling)
     PrintGoal(r.Title + ": not above its bytes before moves were priced", Cell(r.Joinkit, 0) + " > " + Cell(r.Ceiling, 0),
               false);
