@@ -60,7 +60,8 @@ int FramePacer::ResizeWait() const {
 
 bool FramePacer::MayGo(int writeFd, bool always) const {
   if (!Held()) return false;
-  return always || !OutputBusy(writeFd) || MsSince(dueSince_) >= kOutputBoundMs;
+  // The terminal is asked last, only when nothing else decides.
+  return always || MsSince(dueSince_) >= kOutputBoundMs || !OutputBusy(writeFd);
 }
 
 int FramePacer::FrameWait(int writeFd, const termios& modes, bool* room) const {

@@ -12,8 +12,9 @@ namespace {
 
 constexpr uint8_t kCtrlZ = 26;
 // How much of what the tty holds is read before it is decoded; a read hands
-// over at most 4,095 bytes.
+// over at most 4,095 bytes, and fewer only once the tty holds no more.
 constexpr int kReadsPerTake = 16;
+constexpr ssize_t kMostPerRead = 4095;
 // TIOCLINUX subcode: read the shift state.
 constexpr char kLinuxShiftState = 6;
 
@@ -85,19 +86,19 @@ bool KeyQueue::Readable() const {
   return poll(&in, 1, 0) == 1 && (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
-void KeyQueue::Read() {
+bool KeyQueue::Read() {
   char buffer[4096];
   const ssize_t n = read(inFd_, buffer, sizeof buffer);
   if (n > 0) {
     decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-    return;
+    return n < kMostPerRead;
   }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   // End of file, EIO after a hangup: the keyboard is gone for good.
   TerminalLine::StopHungUp(kReadPlace);
 }
 
-int KeyQueue::Take(bool keysWanted) {
+int KeyQueue::Take(bool keysWanted, Input known) {
   holding_ = keysWanted;
   bool read = false;
   for (int reads = 0;; ++reads) {
@@ -105,8 +106,11 @@ int KeyQueue::Take(bool keysWanted) {
     const int wait = Decode(true);
     if (holding_ && Full()) return -1;
     if (reads == kReadsPerTake) return wait;
-    if (!Readable()) break;
-    Read();
+    // A sequence begun may be taken as complete by time, which the tty
+    // decides as it is now, not as it was.
+    if (known == Input::Dry && wait >= 0) known = Input::Unknown;
+    if (known == Input::Dry || (known == Input::Unknown && !Readable())) break;
+    known = Read() ? Input::Dry : Input::Unknown;
     read = true;
   }
   if (read) dryAt_ = Clock::now();

@@ -32,7 +32,12 @@ class KeyQueue {
   // keys wait, and the rest stays in the tty until they are taken; else (a
   // pause, a wait for a file) reading goes on and keys past the bound are
   // dropped, Ctrl-Break never.
-  int Take(bool keysWanted);
+  //
+  // known is what the caller already learned of the tty just now (a wait
+  // that ended, a read that emptied it), which spares asking again; a
+  // sequence begun is still only taken as complete on what the tty holds.
+  enum class Input { Unknown, Readable, Dry };
+  int Take(bool keysWanted, Input known = Input::Unknown);
   void Push(KeyEvent key);
   // A key may be handed out: any while accepting, Ctrl-Break always.
   bool Ready() const { return !keys_.empty() && (accepting_ || BreakQueued()); }
@@ -45,7 +50,8 @@ class KeyQueue {
  private:
   bool Full() const { return keys_.size() >= kKeysHeld; }
   bool Readable() const;
-  void Read();
+  // True when the read emptied the tty.
+  bool Read();
   int Decode(bool inputWaiting);
 
   static constexpr size_t kKeysHeld = 1024;

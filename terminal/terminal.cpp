@@ -227,8 +227,8 @@ struct TerminalConsole::State {
 
   // Reads and decodes what the tty holds, and acts on the answers in it;
   // the answer is as for KeyQueue::Take.
-  int TakeInput(bool keysWanted = false) {
-    const int wait = Keys.Take(keysWanted);
+  int TakeInput(bool keysWanted = false, KeyQueue::Input known = KeyQueue::Input::Unknown) {
+    const int wait = Keys.Take(keysWanted, known);
     for (const TerminalReply& reply : Keys.TakeReplies()) Absorb(reply);
     return wait;
   }
@@ -244,10 +244,12 @@ struct TerminalConsole::State {
   // sequence or a resize settles and writes on what is still to go as the
   // terminal takes it; then everything that arrived is taken in. None when
   // a key (forKey) or a Break is already queued. True when writeFd can be
-  // written (or its write will fail).
-  bool Poll(int timeoutMs, bool forKey, int writeFd) {
+  // written (or its write will fail). taken: the caller has just taken in
+  // what the tty held, and it held no more.
+  bool Poll(int timeoutMs, bool forKey, int writeFd, bool taken = false) {
+    using Input = KeyQueue::Input;
     ServiceSignals();
-    int wait = Soonest(timeoutMs, TakeInput(forKey));
+    int wait = Soonest(timeoutMs, TakeInput(forKey, taken ? Input::Dry : Input::Unknown));
     if (forKey ? Keys.Ready() : Keys.BreakQueued()) return false;
     wait = Soonest(wait, Pacer.ResizeWait());
     // A key wait with a frame held back for a busy terminal also ends when
@@ -261,7 +263,8 @@ struct TerminalConsole::State {
     if (ready > 0 && fds[1].revents) DrainWake();
     if (ready > 0 && fds[3].revents) WritePending();
     ServiceSignals();
-    TakeInput(forKey);
+    // What the wait saw of the keyboard is what the tty holds.
+    TakeInput(forKey, ready < 0 ? Input::Unknown : fds[0].revents ? Input::Readable : Input::Dry);
     return ready > 0 && writeFd >= 0 && fds[2].revents != 0;
   }
 
@@ -272,13 +275,16 @@ struct TerminalConsole::State {
     return WaitEnd::Break;
   }
 
+  // Each Poll ends by taking in what the tty holds, which the next one
+  // need not ask for again.
   KeyEvent WaitForKey() {
+    ServiceSignals();
+    TakeInput(true);
     for (;;) {
-      ServiceSignals();
-      TakeInput(true);
       if (Keys.Ready()) return Keys.Pop();
       Flush();
-      Poll(-1, true, -1);
+      Poll(-1, true, -1, true);
+      ServiceSignals();
     }
   }
 
@@ -286,8 +292,10 @@ struct TerminalConsole::State {
     Flush(true);
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     // The keyboard is served even by a pause of no length.
+    bool taken = false;
     for (int left = ms; !Keys.BreakQueued(); left = MsUntil(deadline)) {
-      Poll(left, false, -1);
+      Poll(left, false, -1, taken);
+      taken = true;
       if (left <= 0) break;
     }
     return EndOfWait();
@@ -295,7 +303,7 @@ struct TerminalConsole::State {
 
   WaitEnd WaitWritable(int fd) {
     Flush(true);
-    while (!Poll(-1, false, fd) && !Keys.BreakQueued()) {
+    for (bool taken = false; !Poll(-1, false, fd, taken) && !Keys.BreakQueued(); taken = true) {
     }
     return EndOfWait();
   }

@@ -1,15 +1,20 @@
 // The key decoder as a pure function: terminal bytes in, PC keys out, with
-// the quiet time after the last byte given instead of measured.
+// the quiet time after the last byte given instead of measured; and the
+// queue above it, on a pipe, where what the tty holds decides.
 #include "terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/key_names.h"
 #include "support/terminal_caps_for.h"
+#include "terminal/key_queue.h"
 
 namespace {
 
@@ -548,6 +553,27 @@ TEST(ApplyLinuxShiftState, CtrlTurnsCursorKeysIntoWordMoves) {
   for (const auto& c : cases)
     EXPECT_EQ(Describe(ApplyLinuxShiftState(*KeyFromName(c.Key), c.Shift)), Keys({c.Result}))
         << c.Key << " shift " << c.Shift;
+}
+
+
+// The loop tells the queue what a wait or a read just learned of the tty;
+// a lone Esc whose delay has run out meanwhile is still decided on what the
+// tty holds now, so that the rest of a late sequence is not typed as keys.
+TEST(KeyQueue, ALoneEscIsDecidedOnWhatTheTtyHoldsNow) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  KeyQueue queue(fds[0], KeyDecoder(BuildKeyTable(TerminalCaps{})));
+  ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
+  EXPECT_GT(queue.Take(true, KeyQueue::Input::Readable), 0);
+  EXPECT_FALSE(queue.Ready());
+  std::this_thread::sleep_for(std::chrono::milliseconds(kEscDelayMs + 20));
+  ASSERT_EQ(write(fds[1], "[A", 2), 2);
+  queue.Take(true, KeyQueue::Input::Dry);
+  ASSERT_TRUE(queue.Ready());
+  EXPECT_EQ(Describe(queue.Pop()), Keys({"Up"}));
+  EXPECT_FALSE(queue.Ready());
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace
