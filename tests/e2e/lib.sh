@@ -16,11 +16,30 @@ unset TMUX
 cd "$WORK" || exit 1
 
 tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
+# Processes started in this script's work folder: the program and its shells.
+work_processes() {
+  local cwd pid
+  for cwd in /proc/[0-9]*/cwd; do
+    pid=${cwd#/proc/}; pid=${pid%/cwd}
+    case $(readlink "$cwd" 2>/dev/null) in "$WORK" | "$WORK"/* | "$WORK (deleted)") echo "$pid" ;; esac
+  done
+}
 cleanup() {
   tm kill-server 2>/dev/null
   # kill-server leaves the socket files behind.
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK_BASE"-*
-  cd / && rm -rf "$WORK" "$STATE"
+  # The hangup ends the program at once; only a sanitizer's exit-time check
+  # can be caught by the SIGCONT that comes with it and never finish, so
+  # whatever is still here after a grace is killed rather than left running.
+  local left
+  cd / || return
+  for _ in $(seq 30); do
+    left=$(work_processes)
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  [ -n "$left" ] && kill -KILL $left 2>/dev/null
+  rm -rf "$WORK" "$STATE"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
