@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "terminal/loop_base.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_identity.h"
@@ -19,10 +20,8 @@ namespace {
 
 // Long enough for a terminal at the far end of ssh or mosh; every terminal
 // that answers at all answers the last query, which ends the wait.
-constexpr int kAnswerWaitMs = 1000;
+constexpr int kReportAnswerWaitMs = 1000;
 constexpr int kBreakStatus = 255;
-
-using Clock = std::chrono::steady_clock;
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t sent = 0;
@@ -40,13 +39,13 @@ using TerminalSignals::Note;
 // Reads the answers until the last one or the time is up; false when Ctrl-C
 // was typed or SIGINT or SIGHUP came meanwhile.
 bool Gather(int fd, KeyDecoder& decoder, TerminalIdentity& identity) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kReportAnswerWaitMs);
   while (!identity.Complete()) {
     if (TerminalSignals::Seen(Note::Interrupt) || TerminalSignals::Seen(Note::HangUp)) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int left = MsUntil(deadline);
     if (left <= 0) return true;
     pollfd in{fd, POLLIN, 0};
-    const int ready = poll(&in, 1, static_cast<int>(left));
+    const int ready = poll(&in, 1, left);
     if (ready < 0 && errno != EINTR) return true;
     if (ready <= 0) continue;
     char buffer[512];
