@@ -234,7 +234,6 @@ std::optional<std::string> LoadApplicationFile(const std::string& path, SavedApp
   // row is the one its text is stored as, or Unlisted for a typed one.
   read.Progress.Answered.fill(true);
   read.Progress.MailerRow = MailerRowOf(read.Record.Mailer);
-  read.Progress.Loaded = true;
   saved = read;
   return std::nullopt;
 }

@@ -150,7 +150,6 @@ std::optional<SavedApplication> ReadDraft(const std::string& text) {
       !ReadAnswered(answered, saved.Progress) || !ReadTrailer(lines[AppLine::Count + 2], kMailerPrefix, mailer) ||
       !ReadMailerRow(mailer, saved.Progress))
     return std::nullopt;
-  saved.Progress.Loaded = true;
   return saved;
 }
 

@@ -18,7 +18,6 @@ SaveBuffer InputBuffer{};
 namespace {
 
 constexpr size_t RowCount = MailerDisplayTable.size();
-constexpr size_t UnlistedRow = RowCount - 1;  // 0-based: the row without a stored text
 
 constexpr int RowColumn = 2;
 constexpr int FirstRow = 2;
@@ -46,7 +45,7 @@ void ChooseMailer() {
       .BeforeBar = [](size_t) { ApplyEditStyle(); },
       .OnEnter =
           [](size_t i) {
-            if (i == UnlistedRow)
+            if (i == UnlistedMailerRow)
               PromptInPopup("Please enter mailer type and version?", Applicant.Mailer);
             else
               Applicant.Mailer = MailerStoredTable[i];

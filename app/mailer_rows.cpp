@@ -45,17 +45,9 @@ const std::array<const char*, 18> MailerStoredTable = {
     " XG        McMail            ",
 };
 
-namespace {
-
-// The last shown row, Unlisted, is the one without a stored text.
-constexpr size_t UnlistedRow = MailerStoredTable.size();
-static_assert(MailerDisplayTable.size() == UnlistedRow + 1);
-
-}  // namespace
-
 int MailerRowOf(const std::string& mailer) {
   if (mailer.empty()) return -1;
   for (size_t i = 0; i < MailerStoredTable.size(); ++i)
     if (mailer == MailerStoredTable[i]) return static_cast<int>(i);
-  return static_cast<int>(UnlistedRow);
+  return static_cast<int>(UnlistedMailerRow);
 }
