@@ -43,12 +43,12 @@ FramePrices::FramePrices(const TerminalCaps& caps) : caps_(caps), ansi_(caps.Has
 
 // setf/setb count colours in the DOS order.
 const std::string& FramePrices::Foreground(int color) const {
-  const int number = ansi_ || color > 15 ? color : kAnsiOfDos[color & 7] + (color & 8);
+  const int number = ansi_ || color > 15 ? color : AnsiOfDos(color);
   return Get(fg_, color, ansi_ ? Cap::setaf : Cap::setf, number);
 }
 
 const std::string& FramePrices::Background(int color) const {
-  const int number = ansi_ || color > 15 ? color : kAnsiOfDos[color & 7] + (color & 8);
+  const int number = ansi_ || color > 15 ? color : AnsiOfDos(color);
   return Get(bg_, color, ansi_ ? Cap::setab : Cap::setb, number);
 }
 

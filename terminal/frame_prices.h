@@ -15,6 +15,8 @@
 // DOS numbers blue 1, cyan 3, red 4 and brown 6 where ANSI has red, brown,
 // blue and cyan; the swap is its own inverse.
 inline constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The same for the sixteen colours, bright ones 8 on.
+constexpr int AnsiOfDos(int color) { return kAnsiOfDos[color & 7] + (color & 8); }
 
 class FramePrices {
  public:

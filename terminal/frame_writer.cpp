@@ -123,11 +123,11 @@ Pen PenFor(uint8_t attr, ColorMode mode) {
   pen.Blink = (attr & 0x80) != 0;
   switch (mode) {
     case ColorMode::Palette256:
-      pen.Fg = fg == kDosBrown ? kPaletteBrown : kAnsiOfDos[fg & 7] + (fg & 8);
+      pen.Fg = fg == kDosBrown ? kPaletteBrown : AnsiOfDos(fg);
       pen.Bg = bg == kDosBrown ? kPaletteBrown : kAnsiOfDos[bg];
       break;
     case ColorMode::Sixteen:
-      pen.Fg = kAnsiOfDos[fg & 7] + (fg & 8);
+      pen.Fg = AnsiOfDos(fg);
       pen.Bg = kAnsiOfDos[bg];
       break;
     case ColorMode::Eight:
@@ -276,12 +276,14 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
     if (caps_.Has(Cap::clear)) ClearScreen(out, cells);
     out += Body(cursor);
   } else {
-    int changed = 0;
-    for (int i = 0; i < ScreenCellCount; ++i)
-      if (!Same(wanted_[i], shown_[i])) ++changed;
     // Most of the screen new (another page): clearing it first may leave
-    // less to draw than erasing what is there.
-    if (changed >= kClearWorthTrying && caps_.Has(Cap::clear)) {
+    // less to draw than erasing what is there. Counting stops once that is
+    // known.
+    int changed = 0;
+    if (caps_.Has(Cap::clear))
+      for (int i = 0; i < ScreenCellCount && changed < kClearWorthTrying; ++i)
+        if (!Same(wanted_[i], shown_[i])) ++changed;
+    if (changed >= kClearWorthTrying) {
       auto before = std::make_unique<Saved>();
       Save(*before);
       const std::string kept = Body(cursor);
