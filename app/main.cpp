@@ -14,10 +14,10 @@
 #include "draft.h"
 #include "program.h"
 #include "terminal/cp437.h"
-#include "terminal/input_charset.h"
+#include "terminal/input/input_charset.h"
 #include "terminal/terminal.h"
-#include "terminal/terminal_identity.h"
-#include "terminal/terminal_report.h"
+#include "terminal/identity/terminal_identity.h"
+#include "terminal/identity/terminal_report.h"
 #include "app/version.h"
 
 namespace {

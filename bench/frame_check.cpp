@@ -4,7 +4,7 @@
 #include <random>
 
 #include "console/console.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "terminal/cp437.h"
-#include "terminal/frame_prices.h"
+#include "terminal/output/frame_prices.h"
 
 // Every capability string the search uses, expanded once: the fixed ones
 // the frame writer sends (Cr, Cuf1, Ht, El, Clear, Civis...) as it has them,

@@ -24,14 +24,14 @@
 
 #include "console/run_error.h"
 #include "terminal/frame_pacer.h"
-#include "terminal/key_queue.h"
+#include "terminal/input/key_queue.h"
 #include "terminal/loop_base.h"
 #include "terminal/size_notice.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_identity.h"
-#include "terminal/terminal_keys.h"
+#include "terminal/identity/terminal_identity.h"
+#include "terminal/input/terminal_keys.h"
 #include "terminal/terminal_modes.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 #include "terminal/signals.h"
 
 namespace {

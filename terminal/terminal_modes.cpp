@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "terminal/cursor_look.h"
+#include "terminal/output/cursor_look.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "terminal/cursor_look.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/cursor_look.h"
+#include "terminal/output/frame_writer.h"
 #include "terminal/terminal_caps.h"
 
 // The tty's modes for the program: bytes as they come (Ctrl-C and Ctrl-Z

@@ -17,7 +17,7 @@
 #include "support/screen_helpers.h"
 #include "support/terminal_caps_for.h"
 #include "support/terminal_emulator.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 
 namespace {
 

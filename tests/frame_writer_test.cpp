@@ -1,7 +1,7 @@
 // The frame writer: what it sends must leave the terminal showing exactly the
 // cells, colours and cursor of the console, in as few bytes as the goals say.
 // A small emulator of the xterm family of sequences plays the terminal.
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 
 #include <gtest/gtest.h>
 

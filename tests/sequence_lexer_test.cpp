@@ -1,5 +1,5 @@
 // The lexer of what the terminal sends and the backend's number reader.
-#include "terminal/sequence_lexer.h"
+#include "terminal/input/sequence_lexer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Which row of the identity table each terminal gets from its answers to the
 // start-up queries and, where it gives none, from the environment; and what
 // that row lets the frames send it.
-#include "terminal/terminal_identity.h"
+#include "terminal/identity/terminal_identity.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "support/observed_terminals.h"
 #include "support/terminal_caps_for.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 #include "terminal/terminal_modes.h"
-#include "terminal/terminal_keys.h"
+#include "terminal/input/terminal_keys.h"
 
 namespace {
 

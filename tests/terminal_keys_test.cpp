@@ -1,7 +1,7 @@
 // The key decoder as a pure function: terminal bytes in, PC keys out, with
 // the quiet time after the last byte given instead of measured; and the
 // queue above it, on a pipe, where what the tty holds decides.
-#include "terminal/terminal_keys.h"
+#include "terminal/input/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 #include "console/key_names.h"
 #include "support/terminal_caps_for.h"
-#include "terminal/key_queue.h"
+#include "terminal/input/key_queue.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/fresh_directory.h"
 #include "support/pty_program.h"
 #include "support/screen_helpers.h"
-#include "terminal/input_charset.h"
+#include "terminal/input/input_charset.h"
 
 namespace {
 

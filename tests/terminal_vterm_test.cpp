@@ -14,10 +14,10 @@
 #include "support/screen_helpers.h"
 #include "support/terminal_caps_for.h"
 #include "support/terminal_emulator.h"
-#include "terminal/terminal_identity.h"
-#include "terminal/terminal_keys.h"
+#include "terminal/identity/terminal_identity.h"
+#include "terminal/input/terminal_keys.h"
 #include "terminal/terminal_modes.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 
 #ifdef JOINKIT_HAVE_VTERM
 #include <vterm.h>

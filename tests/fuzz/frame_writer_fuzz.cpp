@@ -16,7 +16,7 @@
 
 #include "console/console.h"
 #include "support/terminal_emulator.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 #include "terminal/terminal_caps.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/input_charset.h"
+#include "terminal/input/input_charset.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_keys.h"
+#include "terminal/input/terminal_keys.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 
 class TerminalEmulator {
  public:

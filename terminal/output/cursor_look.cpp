@@ -1,4 +1,4 @@
-#include "terminal/cursor_look.h"
+#include "terminal/output/cursor_look.h"
 
 namespace {
 

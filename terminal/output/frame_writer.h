@@ -22,8 +22,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "terminal/cursor_look.h"
-#include "terminal/frame_prices.h"
+#include "terminal/output/cursor_look.h"
+#include "terminal/output/frame_prices.h"
 #include "terminal/terminal_caps.h"
 
 // None: no colours, the monochrome look; NoneWithoutDim: the same on a

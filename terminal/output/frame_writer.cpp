@@ -1,6 +1,6 @@
 // The frame writer. Every sequence comes from terminfo; the writer only
 // chooses among them by length.
-#include "terminal/frame_writer.h"
+#include "terminal/output/frame_writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "terminal/cp437.h"
-#include "terminal/monochrome.h"
+#include "terminal/output/monochrome.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console/backend.h"
-#include "terminal/input_charset.h"
-#include "terminal/sequence_lexer.h"
+#include "terminal/input/input_charset.h"
+#include "terminal/input/sequence_lexer.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_reply.h"
+#include "terminal/input/terminal_reply.h"
 
 // How long a lone Esc waits for the rest of a sequence. Terminals send a key's
 // sequence in one write, so a short wait tells them apart from a typed Esc.

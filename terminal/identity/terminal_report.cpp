@@ -1,4 +1,4 @@
-#include "terminal/terminal_report.h"
+#include "terminal/identity/terminal_report.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include "terminal/loop_base.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_identity.h"
-#include "terminal/terminal_keys.h"
+#include "terminal/identity/terminal_identity.h"
+#include "terminal/input/terminal_keys.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The one table of the monochrome look, by foreground colour.
-#include "terminal/monochrome.h"
+#include "terminal/output/monochrome.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "console/keys.h"
 #include "terminal/loop_base.h"
-#include "terminal/terminal_keys.h"
-#include "terminal/terminal_reply.h"
+#include "terminal/input/terminal_keys.h"
+#include "terminal/input/terminal_reply.h"
 
 class KeyQueue {
  public:

@@ -1,4 +1,4 @@
-#include "terminal/sequence_lexer.h"
+#include "terminal/input/sequence_lexer.h"
 
 #include <algorithm>
 

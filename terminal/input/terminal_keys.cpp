@@ -1,13 +1,13 @@
 // Key decoding for the terminal backend: tables from terminfo names and the
 // usual sequences to PC keys, and one pure step function over a byte buffer.
-#include "terminal/terminal_keys.h"
+#include "terminal/input/terminal_keys.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "console/key_names.h"
 #include "terminal/cp437.h"
-#include "terminal/sequence_lexer.h"
+#include "terminal/input/sequence_lexer.h"
 
 namespace {
 

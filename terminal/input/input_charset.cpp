@@ -1,6 +1,6 @@
 // The locale's character set for typed input, through the C library's
 // iconv: each byte of a single-byte set to Unicode, then to code page 437.
-#include "terminal/input_charset.h"
+#include "terminal/input/input_charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,12 +1,12 @@
-#include "terminal/terminal_identity.h"
+#include "terminal/identity/terminal_identity.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
-#include "terminal/input_charset.h"
-#include "terminal/sequence_lexer.h"
-#include "terminal/monochrome.h"
+#include "terminal/input/input_charset.h"
+#include "terminal/input/sequence_lexer.h"
+#include "terminal/output/monochrome.h"
 
 namespace {
 

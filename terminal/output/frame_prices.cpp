@@ -1,6 +1,6 @@
 // The fixed strings, and the look at rep that decides whether any glyph can
 // stand before its tail.
-#include "terminal/frame_prices.h"
+#include "terminal/output/frame_prices.h"
 
 const std::string FramePrices::kNone;
 

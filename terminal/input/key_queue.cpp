@@ -1,4 +1,4 @@
-#include "terminal/key_queue.h"
+#include "terminal/input/key_queue.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

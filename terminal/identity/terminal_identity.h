@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cursor_look.h"
+#include "terminal/output/cursor_look.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/frame_writer.h"
-#include "terminal/terminal_reply.h"
+#include "terminal/output/frame_writer.h"
+#include "terminal/input/terminal_reply.h"
 
 // The start-up queries: XTVERSION, secondary attributes, the state of
 // synchronized output and the cursor style (DECRQSS for DECSCUSR), then
