@@ -34,10 +34,15 @@ $(BUILD)/Makefile:
 build: $(BUILD)/Makefile
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# A fresh machine has no locale set, and the C locale shows 7-bit stand-ins
+# for the screen's glyphs; C.UTF-8 is built into the C library.
 run: $(BUILD)/Makefile
 	@cmake --build $(BUILD) -j $(JOBS) --target joinkit
 	@mkdir -p $(RUN_DIR)
-	@cd $(RUN_DIR) && "$(abspath $(BUILD))/joinkit"; status=$$?; \
+	@cd $(RUN_DIR) && if [ "$$(locale charmap 2>/dev/null)" != UTF-8 ]; then \
+	  echo "joinkit: the locale is not UTF-8, so make run uses C.UTF-8 to show the screen's real glyphs"; \
+	  export LC_ALL=C.UTF-8; fi; \
+	  "$(abspath $(BUILD))/joinkit"; status=$$?; \
 	  if [ $$status = 0 ]; then echo "The application is in $(RUN_DIR)/TAVIX.APP"; fi; exit $$status
 
 test: $(BUILD)/Makefile

@@ -100,7 +100,10 @@ std::string Label(std::string_view caption) { return Padded(caption, 12) + " - "
 
 std::string Question(std::string_view question) { return Padded(question, 55); }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  return quoted.append(text).append("\"");
+}
 
 [[noreturn]] void CreateFailed(int err) { RunTimeError(IoErrorFromErrno(err), kCreatePlace); }
 

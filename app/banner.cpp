@@ -43,7 +43,8 @@ constexpr std::string_view kLogo[8] = {
 
 // The logo fills columns 2..22; the text beside it starts in column 26.
 std::string LogoLine(int logoRow, std::string_view beside = {}) {
-  std::string line = " " + Glyphs(kLogo[logoRow - 1]);
+  std::string line = " ";
+  line += Glyphs(kLogo[logoRow - 1]);
   if (beside.empty()) return line;
   line.resize(25, ' ');
   return line.append(beside);
@@ -56,7 +57,9 @@ std::string CoordinatorLine(std::string_view region, std::string_view name,
     field.resize(width, ' ');
     return field;
   };
-  return " " + padded(region, 16) + "- " + padded(name, 17) + "- " + padded(address, 10);
+  std::string line = " ";
+  line.append(padded(region, 16)).append("- ").append(padded(name, 17));
+  return line.append("- ").append(padded(address, 10));
 }
 
 void WriteInColor(int foreground, std::string_view text) {

@@ -106,7 +106,7 @@ int WriteDraftFile(const std::string& text) {
 std::string AnsweredText(const RecordProgress& progress) {
   std::string text;
   for (size_t i = 1; i < progress.Answered.size(); ++i)
-    if (progress.Answered[i]) text += (text.empty() ? "" : " ") + std::to_string(i);
+    if (progress.Answered[i]) text.append(text.empty() ? "" : " ").append(std::to_string(i));
   return text.empty() ? "none" : text;
 }
 
@@ -186,7 +186,7 @@ void StartDraft(bool wanted, const std::string& folder, const std::string& appli
 std::string DraftText() {
   std::string text = ApplicationFileText();
   text += std::string(kPathPrefix) + Draft.Application + "\r\n";
-  text += std::string(kAnsweredPrefix) + AnsweredText(Progress) + "\r\n";
+  text.append(kAnsweredPrefix).append(AnsweredText(Progress)).append("\r\n");
   text += std::string(kMailerPrefix) + (Progress.MailerRow < 0 ? "none" : std::to_string(Progress.MailerRow + 1)) +
           "\r\n";
   return text;

@@ -225,7 +225,7 @@ namespace {
 
 std::string Numbers(const std::vector<int>& params) {
   std::string out;
-  for (size_t i = 0; i < params.size(); ++i) out += (i > 0 ? ";" : "") + std::to_string(params[i]);
+  for (size_t i = 0; i < params.size(); ++i) out.append(i > 0 ? ";" : "").append(std::to_string(params[i]));
   return out;
 }
 
