@@ -107,6 +107,24 @@ std::string Quoted(std::string_view text) {
 
 [[noreturn]] void CreateFailed(int err) { RunTimeError(IoErrorFromErrno(err), kCreatePlace); }
 
+constexpr const char* kCrLf = "a line that ends in CR LF";
+
+// The lines of a text up to the first one that does not end in CR LF, and
+// that one up to its first CR or LF (so that what else is wrong with it can
+// be told): its number, 0 when every line ends as it should.
+size_t SplitLines(std::string_view text, std::vector<std::string>& lines) {
+  lines.clear();
+  while (!text.empty()) {
+    const size_t end = text.find("\r\n");
+    const std::string_view line = text.substr(0, end);
+    const size_t stray = line.find_first_of("\r\n");
+    lines.emplace_back(line.substr(0, stray));
+    if (end == std::string_view::npos || stray != std::string_view::npos) return lines.size();
+    text.remove_prefix(end + 2);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> ApplicationFileLines() {
@@ -120,24 +138,17 @@ std::vector<std::string> ApplicationFileLines() {
   return lines;
 }
 
-std::optional<ApplicationFault> SplitApplicationLines(std::string_view text, std::vector<std::string>& lines) {
-  lines.clear();
-  while (!text.empty()) {
-    const size_t end = text.find("\r\n");
-    const std::string_view line = text.substr(0, end);
-    if (end == std::string_view::npos || line.find_first_of("\r\n") != std::string_view::npos)
-      return ApplicationFault{lines.size() + 1, "a line that ends in CR LF"};
-    lines.emplace_back(line);
-    text.remove_prefix(end + 2);
-  }
-  return std::nullopt;
+ReadResult<std::vector<std::string>> SplitApplicationLines(std::string_view text) {
+  std::vector<std::string> lines;
+  if (const size_t bad = SplitLines(text, lines)) return ReadFault{bad, kCrLf};
+  return lines;
 }
 
-std::optional<ApplicationFault> ReadApplicationLines(const std::vector<std::string>& lines, ApplicantRecord& record) {
+ReadResult<ApplicantRecord> ReadApplicationLines(const std::vector<std::string>& lines) {
   // Every line is looked at, and the first one that is wrong is told.
-  std::optional<ApplicationFault> first;
+  std::optional<ReadFault> first;
   const auto wrong = [&](size_t line, std::string expected) {
-    if (!first || line + 1 < first->Line) first = ApplicationFault{line + 1, std::move(expected)};
+    if (!first || line + 1 < first->Line) first = ReadFault{line + 1, std::move(expected)};
   };
   const auto present = [&](size_t line) { return line < lines.size(); };
   if (present(AppLine::Title)) {
@@ -175,8 +186,8 @@ std::optional<ApplicationFault> ReadApplicationLines(const std::vector<std::stri
   if (!first && lines.size() < AppLine::Count)
     wrong(lines.size(), lines.empty() ? "36 lines; the file is empty"
                                       : "36 lines; the file ends after line " + std::to_string(lines.size()));
-  if (!first) record = read;
-  return first;
+  if (first) return *first;
+  return read;
 }
 
 std::string ApplicationFileText() {
@@ -201,16 +212,19 @@ void WriteApplicationFile(const std::string& path) {
 
 void ReleaseApplicationFile() { ReleaseKeptFile(); }
 
-std::optional<std::string> LoadApplicationFile(const std::string& path, SavedApplication& saved) {
+namespace {
+
+// At most kMaxFileBytes and one more of the file, so that one too long shows.
+ReadResult<std::string> ReadWhole(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return path + ": cannot be read: " + std::strerror(errno);
+  if (fd < 0) return ReadFault{0, std::string("cannot be read: ") + std::strerror(errno)};
   struct stat st {};
   std::string text(kMaxFileBytes + 1, '\0');
   size_t size = 0;
   int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (err == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return path + ": cannot be read: not a regular file";
+    return ReadFault{0, "cannot be read: not a regular file"};
   }
   while (err == 0 && size < text.size()) {
     const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
@@ -220,23 +234,33 @@ std::optional<std::string> LoadApplicationFile(const std::string& path, SavedApp
     size += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (err != 0) return path + ": cannot be read: " + std::strerror(err);
+  if (err != 0) return ReadFault{0, std::string("cannot be read: ") + std::strerror(err)};
   text.resize(size);
+  return text;
+}
 
-  const auto at = [&](const ApplicationFault& fault) {
-    return path + ":" + std::to_string(fault.Line) + ": expected " + fault.Expected;
-  };
+}  // namespace
+
+ReadResult<SavedApplication> LoadApplicationFile(const std::string& path) {
+  const auto whole = ReadWhole(path);
+  if (!whole.Ok()) return whole.Fault();
   std::vector<std::string> lines;
-  const auto split = SplitApplicationLines(text, lines);
-  if (split && split->Line <= AppLine::Count) return at(*split);
-  SavedApplication read;
-  if (const auto fault = ReadApplicationLines(lines, read.Record)) return at(*fault);
-  if (split || lines.size() > AppLine::Count)
-    return at({AppLine::Count + 1, "the end of the file after line 36"});
+  // A line that does not end in CR LF is told only where nothing earlier,
+  // nor the line's own text (one far too long for its field), is wrong.
+  const size_t bad = SplitLines(whole.Value(), lines);
+  if (bad != 0 && bad <= AppLine::Count) {
+    const auto read = ReadApplicationLines(lines);
+    if (!read.Ok() && read.Fault().Line <= bad) return read.Fault();
+    return ReadFault{bad, kCrLf};
+  }
+  auto read = ReadApplicationLines(lines);
+  if (!read.Ok()) return read.Fault();
+  if (lines.size() > AppLine::Count) return ReadFault{AppLine::Count + 1, "the end of the file after line 36"};
   // What the file cannot say: every question was answered, and the mailer's
   // row is the one its text is stored as, or Unlisted for a typed one.
-  read.Progress.Answered.fill(true);
-  read.Progress.MailerRow = MailerRowOf(read.Record.Mailer);
-  saved = read;
-  return std::nullopt;
+  SavedApplication saved;
+  saved.Record = std::move(read.Value());
+  saved.Progress.Answered.fill(true);
+  saved.Progress.MailerRow = MailerRowOf(saved.Record.Mailer);
+  return saved;
 }

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct ApplicantRecord;
-struct SavedApplication;
+#include "applicant.h"
+#include "read_result.h"
 
 constexpr const char* ApplicationFileName = "TAVIX.APP";
 
@@ -60,18 +59,13 @@ std::vector<std::string> ApplicationFileLines();
 // The 36 lines of the file, each with its CR LF.
 std::string ApplicationFileText();
 
-// Why a text is not an application that Joinkit wrote: the line (from 1)
-// and what was expected there.
-struct ApplicationFault {
-  size_t Line = 0;
-  std::string Expected;
-};
-// The CR LF lines of a text, without their line ends.
-std::optional<ApplicationFault> SplitApplicationLines(std::string_view text, std::vector<std::string>& lines);
-// Fills `record` from the first 36 lines of an application, its texts byte for
+// The CR LF lines of a text, without their line ends; the fault is the
+// first line that does not end in CR LF.
+ReadResult<std::vector<std::string>> SplitApplicationLines(std::string_view text);
+// The record from the first 36 lines of an application, its texts byte for
 // byte, when every label, fixed line and answer is as Joinkit writes it and
-// no text is longer than 255 characters; leaves it alone otherwise.
-std::optional<ApplicationFault> ReadApplicationLines(const std::vector<std::string>& lines, ApplicantRecord& record);
+// no text is longer than 255 characters; else the earliest wrong line.
+ReadResult<ApplicantRecord> ReadApplicationLines(const std::vector<std::string>& lines);
 
 // Checks, without creating or changing anything, that the file can be
 // created or replaced at `path`; where it cannot, stops the program with the
@@ -87,6 +81,7 @@ void ReleaseApplicationFile();
 
 // Reads an application that Joinkit wrote at `path`, for the sysop to amend:
 // the record byte for byte, every question answered, the mailer list's row
-// from the mailer's text. A file that is no such application gives one line
-// naming the file, the line and what was expected there.
-std::optional<std::string> LoadApplicationFile(const std::string& path, SavedApplication& saved);
+// from the mailer's text. A file that is no such application gives its
+// earliest wrong line and what was expected there (ReadFault::Text names
+// the file).
+ReadResult<SavedApplication> LoadApplicationFile(const std::string& path);

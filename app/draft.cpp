@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "application_file.h"
+#include "mailer_rows.h"
 #include "safe_write.h"
 
 DraftRecord Draft;
@@ -127,7 +128,7 @@ bool ReadMailerRow(std::string_view text, RecordProgress& progress) {
     if (c < '0' || c > '9' || row > 99) return false;
     row = row * 10 + (c - '0');
   }
-  if (text.empty() || row < 1 || row > 19) return false;
+  if (text.empty() || row < 1 || static_cast<size_t>(row) > MailerRowCount) return false;
   progress.MailerRow = row - 1;
   return true;
 }
@@ -139,17 +140,21 @@ bool ReadTrailer(const std::string& line, std::string_view prefix, std::string_v
 }
 
 // The draft's text read back, when it is a whole draft of this application.
-std::optional<SavedApplication> ReadDraft(const std::string& text) {
-  std::vector<std::string> lines;
-  if (SplitApplicationLines(text, lines) || lines.size() != AppLine::Count + 3) return std::nullopt;
+ReadResult<SavedApplication> ReadDraft(const std::string& text) {
+  const ReadFault torn{0, "it is no whole draft of this application"};
+  const auto split = SplitApplicationLines(text);
+  if (!split.Ok() || split.Value().size() != AppLine::Count + 3) return torn;
+  const std::vector<std::string>& lines = split.Value();
+  const auto record = ReadApplicationLines(lines);
+  if (!record.Ok()) return torn;
   SavedApplication saved;
-  if (ReadApplicationLines(lines, saved.Record)) return std::nullopt;
+  saved.Record = record.Value();
   std::string_view path, answered, mailer;
   if (!ReadTrailer(lines[AppLine::Count], kPathPrefix, path) || path != Draft.Application ||
       !ReadTrailer(lines[AppLine::Count + 1], kAnsweredPrefix, answered) ||
       !ReadAnswered(answered, saved.Progress) || !ReadTrailer(lines[AppLine::Count + 2], kMailerPrefix, mailer) ||
       !ReadMailerRow(mailer, saved.Progress))
-    return std::nullopt;
+    return torn;
   return saved;
 }
 
@@ -224,8 +229,8 @@ std::optional<FoundDraft> FindDraft() {
   }
   ::close(fd);
   const auto saved = ReadDraft(text);
-  if (!saved) return std::nullopt;
-  return FoundDraft{*saved, st.st_mtime};
+  if (!saved.Ok()) return std::nullopt;
+  return FoundDraft{saved.Value(), st.st_mtime};
 }
 
 void UseSavedApplication(const SavedApplication& saved) {

@@ -190,11 +190,12 @@ int main(int argc, char** argv) {
   // A file that is no application is refused before anything else happens.
   std::optional<SavedApplication> edited;
   if (!line.EditPath.empty()) {
-    edited.emplace();
-    if (const auto refused = LoadApplicationFile(line.EditPath, *edited)) {
-      std::fprintf(stderr, "joinkit: %s\n", refused->c_str());
+    const auto read = LoadApplicationFile(line.EditPath);
+    if (!read.Ok()) {
+      std::fprintf(stderr, "joinkit: %s\n", read.Fault().Text(line.EditPath).c_str());
       return kUsageStatus;
     }
+    edited = read.Value();
   }
 
   // A file-size limit must surface as a write error, not kill the run.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/mailer_rows.h"
 #include "frame_check.h"
 #include "limit_writer.h"
 #include "support/observed_terminals.h"
@@ -92,6 +93,8 @@ struct Suite {
 };
 
 constexpr int kHeldKeys = 15;
+// The peers' menus list as many mailers as Joinkit's list does.
+constexpr int kMailerRows = static_cast<int>(MailerRowCount);
 constexpr int kLineBytesPerSecond = 960;  // 9,600 baud
 constexpr int kResizes = 50;
 constexpr int kResizeGapMs = 2;
@@ -172,9 +175,9 @@ void AddDialogForm(std::vector<std::string>& argv, const char* title, const char
 
 std::vector<std::string> MailerItems() {
   std::vector<std::string> items;
-  for (int i = 1; i <= 19; ++i) {
+  for (int i = 1; i <= kMailerRows; ++i) {
     items.push_back(std::to_string(i));
-    items.push_back(i == 19 ? "Unlisted" : "Mailer number " + std::to_string(i));
+    items.push_back(i == kMailerRows ? "Unlisted" : "Mailer number " + std::to_string(i));
   }
   return items;
 }
@@ -195,7 +198,8 @@ Program DialogProgram() {
   std::vector<std::string> argv = {"dialog", "--backtitle", "Joinkit", "--msgbox", kAboutText, "22", "78"};
   AddDialogForm(argv, "Personal Information", kPersonalLabels, 6);
   AddDialogForm(argv, "BBS Information", kBbsLabels, 9);
-  for (std::string a : {"--and-widget", "--menu", "Front-end mailer", "24", "50", "19"}) argv.push_back(a);
+  for (std::string a : {"--and-widget", "--menu", "Front-end mailer", "24", "50"}) argv.push_back(a);
+  argv.push_back(std::to_string(kMailerRows));
   for (const auto& item : MailerItems()) argv.push_back(item);
   for (int page = 1; page <= 4; ++page)
     for (std::string a : {std::string("--and-widget"), std::string("--yesno"), QuestionText(page),
@@ -218,8 +222,8 @@ Program WhiptailProgram() {
       "whiptail --inputbox 'Your Full Name' 10 78 2>/dev/null && "
       "whiptail --inputbox 'BBS Name' 10 78 2>/dev/null && "
       "whiptail --menu 'Front-end mailer' 24 50 17";
-  for (int i = 1; i <= 19; ++i)
-    script += " " + std::to_string(i) + (i == 19 ? " Unlisted" : " 'Mailer number " + std::to_string(i) + "'");
+  for (int i = 1; i <= kMailerRows; ++i)
+    script += " " + std::to_string(i) + (i == kMailerRows ? " Unlisted" : " 'Mailer number " + std::to_string(i) + "'");
   script += " 2>/dev/null";
   for (int page = 1; page <= 4; ++page) script += " && whiptail --yesno \"$" + std::to_string(page + 1) + "\" 20 78";
   script += " && whiptail --msgbox 'Creating TAVIX.APP.........' 10 50";

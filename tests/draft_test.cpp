@@ -61,8 +61,9 @@ TEST_F(DraftTest, EachValueTakenIsKeptAndTheDraftGoesOnceTheFileIsWritten) {
   script.Keys({"Enter", "Enter"}).Type("Jane Doe").Keys({"Enter"});
   script.Check([&] {
     const std::string draft = DraftOnDisk();
-    std::vector<std::string> lines;
-    ASSERT_FALSE(SplitApplicationLines(draft, lines));
+    const auto split = SplitApplicationLines(draft);
+    ASSERT_TRUE(split.Ok()) << split.Fault().Text("the draft");
+    const std::vector<std::string>& lines = split.Value();
     ASSERT_EQ(lines.size(), 39u);
     EXPECT_EQ(lines[AppLine::FullName], "Your Name    - Jane Doe");
     EXPECT_EQ(lines[36], "Joinkit draft of " + dir_.Path() + "/TAVIX.APP");

@@ -72,13 +72,12 @@ TEST(EditApplication, EscThroughEveryScreenWritesTheSameBytes) {
     VersionText = JoinkitVersion;
     const std::string original = ApplicationFileText();
     std::ofstream("old.app", std::ios::binary) << original;
-    SavedApplication saved;
-    const auto refused = LoadApplicationFile("old.app", saved);
-    ASSERT_FALSE(refused) << *refused;
+    const auto read = LoadApplicationFile("old.app");
+    ASSERT_TRUE(read.Ok()) << read.Fault().Text("old.app");
     HeadlessConsole console(std::vector<std::string>(12, "Esc"));
     JoinkitRun run;
     run.OutputPath = "old.app";
-    run.Edited = saved;
+    run.Edited = read.Value();
     RunJoinkit(console, run);
     EXPECT_EQ(run.Status, 0) << run.Report;
     EXPECT_EQ(ReadFileBytes("old.app"), original);
@@ -129,6 +128,20 @@ TEST(EditApplication, AFileThatIsNoApplicationIsRefusedWithItsLine) {
        ":24: expected " + question + " followed by TRUE or FALSE"},
       {"a fixed line changed", with(31, "Node Number   : 517:12"), ":31: expected \"Node Number   : 517:  \""},
       {"a rule cut short", with(11, std::string(46, '-')), ":11: expected a rule of 47 \"-\""},
+      // Of two faults the earlier is told, whatever kinds they are.
+      {"a wrong label before a bare LF",
+       [&] {
+         auto lines = good;
+         lines[4] = "Your Nam     - Jane";
+         lines[9] = "Voice Phone  - 555\n0100";
+         return join(lines);
+       }(),
+       ":5: expected \"Your Name    - \""},
+      {"a bare CR in a line", with(3, " \r"), ":3: expected a line that ends in CR LF"},
+      // Only the first 64 KiB are read, so this line has no end, but what is
+      // told is that it is far too long for its field.
+      {"a text over 64 KiB", with(12, "BBS Name     - " + std::string(70000, 'x')),
+       ":12: expected at most 255 characters after \"BBS Name     - \""},
       {"a directory", "", ": cannot be read: Is a directory"},
       {"no such file", "", ": cannot be read: No such file or directory"},
   };
