@@ -56,6 +56,14 @@ TEST(SequenceLexer, CutsSequencesAndStringsTheSameInAnySplit) {
       {"\x1bP1$r0 q\x1b\\", plain, "2 - 1/$/r/0 q done 8"},
       {"\x1bP>|xterm\x07", plain, "2 > //|/xterm done 8"},
       {"\x1bP>|tm\x1b[A", plain, "2 > //|/tm broken 4"},  // the Esc is read afresh
+      // A control or DEL inside a string not yet ended cuts it there: that
+      // byte is a key typed while the answer was on its way.
+      {"\x1bP>|tm\x7fux\x1b\\", plain, "2 > //|/tm broken 4"},
+      {"\x1bP>|tm\rux\x1b\\", plain, "2 > //|/tm broken 4"},
+      {"\x1bP1$r0\x03 q\x1b\\", plain, "2 - 1/$/r/0 broken 4"},
+      {"\x1b]11;rg\x7f" "b\x07", plain, "3 - //-/11;rg broken 5"},
+      {"\x1b]11;rg\x18" "b\x07", plain, "3 - //-/11;rg broken 5"},
+      {"\x1b[1;\x7f" "5D", plain, "0 - 1;//-/ broken 2"},
       {"\x1b]11;rgb:0/0/0\x1b\\", plain, "3 - //-/11;rgb:0/0/0 done 14"},
       {"\x1b[" + std::string(70, '1') + "~", keys, "0 - " + std::string(62, '1') + "//~/ done 71 cut"},
       {"\x1bP>|abcdef\x1b\\", {.Keep = 5}, "2 > //|/abc done 10 cut"},

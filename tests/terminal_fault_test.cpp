@@ -494,11 +494,20 @@ TEST(TerminalSignals, EndingSignalsEndTheProgramWhenTheTerminalTakesNothing) {
   }
 }
 
+// The README's "every ending takes under a second whatever the terminal
+// does". The program's own waits add up to less; a sanitizer build's check
+// of the heap at exit comes on top of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr milliseconds kPromisedEnding{1000 + 500};
+#else
+constexpr milliseconds kPromisedEnding{1000};
+#endif
+
 // A terminal whose reader has stopped (a stalled connection, a suspended
 // terminal program) cannot hold an ending up: Ctrl-C, also typed right
 // behind an Esc, SIGINT, a hangup and an ending signal each end the program
-// with their status while nothing is read from the terminal. The program is
-// meant to take well under a second; the limit only allows for the load.
+// with their status, within the second promised, while nothing is read
+// from the terminal.
 TEST(TerminalStalled, EveryEndingEndsWhileTheReaderHasStopped) {
   struct Row {
     const char* Name;
@@ -524,7 +533,8 @@ TEST(TerminalStalled, EveryEndingEndsWhileTheReaderHasStopped) {
     child.Settle();
     ASSERT_TRUE(BlockInWrite(child)) << row.Name << ": never blocked writing";
     child.MarkCpu();
-    const auto start = Clock::now();
+    // The ending counts from the Ctrl-C or the signal.
+    auto start = Clock::now();
     if (row.Typed == nullptr) {
       child.Pty().Signal(row.Signal);
     } else if (row.GapMs == 0) {
@@ -533,12 +543,14 @@ TEST(TerminalStalled, EveryEndingEndsWhileTheReaderHasStopped) {
       const std::string typed = row.Typed;
       ASSERT_TRUE(child.Pty().Send(typed.substr(0, 1)));
       std::this_thread::sleep_for(milliseconds(row.GapMs));
+      start = Clock::now();
       ASSERT_TRUE(child.Pty().Send(typed.substr(1)));
     }
     // Nothing is read from the terminal meanwhile.
     while (child.Running() && Clock::now() - start < kEndLimit) std::this_thread::sleep_for(milliseconds(2));
     const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
     EXPECT_FALSE(child.Running()) << row.Name << ": still running with the terminal full";
+    EXPECT_LT(took, kPromisedEnding.count()) << row.Name << ": slower than the second promised";
     ::testing::Test::RecordProperty(std::string("ending ms, ") + row.Name, static_cast<int>(took));
     std::printf("%-36s ended in %4lld ms\n", row.Name, static_cast<long long>(took));
     ExpectEnded(child.WaitForEnd(kEndLimit), row.Status, row.Name);

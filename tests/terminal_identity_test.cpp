@@ -209,6 +209,47 @@ TEST(TerminalIdentity, VersionsEnvironmentAndStrangers) {
   }
 }
 
+// Every state a DECRPM answer to the query of mode 2026 can give, as the
+// bytes a terminal sends: only a mode the terminal can switch (1 set, 2
+// reset) gets synchronized output; 0 (not recognised), 3 and 4 (permanent)
+// and no answer do not. Any answer at all tells a terminal from st, which
+// answers DA1 alone.
+TEST(TerminalIdentity, EveryStateOfTheSynchronizedOutputAnswer) {
+  const struct {
+    const char* Answer;  // nullptr: none
+    bool Synchronized;
+    const char* Reported;
+  } states[] = {
+      {nullptr, false, "no answer"},
+      {"\x1b[?2026;0$y", false, "0, not recognised"},
+      {"\x1b[?2026;1$y", true, "1, set"},
+      {"\x1b[?2026;2$y", true, "2, reset"},
+      {"\x1b[?2026;3$y", false, "3, permanently set"},
+      {"\x1b[?2026;4$y", false, "4, permanently reset"},
+  };
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  std::mt19937 random(5);
+  Environment env;
+  env.Utf8 = true;
+  for (const auto& state : states) {
+    const std::string answer = state.Answer ? state.Answer : "";
+    SCOPED_TRACE(state.Reported);
+    for (const char* before : {"\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c", ""}) {
+      std::string keys;
+      const TerminalIdentity id = Decoded(caps, before + answer + "\x1b[?6c", random, keys);
+      EXPECT_EQ(keys, "");
+      EXPECT_EQ(IdentifiedTerminal(id, env), *before ? "xterm" : state.Answer ? "unknown" : "st");
+      const WriterOptions options = ChooseWriterOptions(caps, id, env);
+      EXPECT_EQ(options.Synchronized, state.Synchronized);
+      EXPECT_EQ(FrameSends(caps, options).Synchronized, state.Synchronized);
+      const std::string report = TerminalReport(caps, id, env);
+      EXPECT_NE(report.find(std::string("mode 2026 (CSI ? 2026 $ p):       ") + state.Reported + "\n"),
+                std::string::npos)
+          << report;
+    }
+  }
+}
+
 TEST(TerminalIdentity, BeforeAnyAnswerNothingThatGarbles) {
   TerminalIdentity id;
   EXPECT_FALSE(id.Complete());

@@ -3,9 +3,12 @@
 // queue above it, on a pipe, where what the tty holds decides.
 #include "terminal/input/terminal_keys.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -168,20 +171,21 @@ TEST(KeyDecoder, ControlKeys) {
   }
 }
 
+// The figures the manual page and the README give (ESCDELAY's default of
+// 25 ms), written out rather than taken from the code's own constants.
 TEST(KeyDecoder, LoneEscWaitsOnlyForTheDelay) {
   KeyDecoder decoder(BuildKeyTable(TerminalCaps{}));
   decoder.Feed("\x1b");
   DecodeStep step = decoder.Next(0);
   ASSERT_EQ(step.What, DecodeStep::Kind::Wait);
-  EXPECT_EQ(step.WaitMs, kEscDelayMs);
-  step = decoder.Next(kEscDelayMs - 5);
+  EXPECT_EQ(step.WaitMs, 25);
+  step = decoder.Next(20);
   ASSERT_EQ(step.What, DecodeStep::Kind::Wait);
   EXPECT_EQ(step.WaitMs, 5);
-  step = decoder.Next(kEscDelayMs);
+  step = decoder.Next(25);
   ASSERT_EQ(step.What, DecodeStep::Kind::Key);
   EXPECT_EQ(Describe(step.Key), Keys({"Esc"}));
-  EXPECT_EQ(decoder.Next(kEscDelayMs).What, DecodeStep::Kind::Idle);
-  static_assert(kEscDelayMs < 50, "a lone Esc must act within 50 ms");
+  EXPECT_EQ(decoder.Next(25).What, DecodeStep::Kind::Idle);
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
@@ -271,8 +275,13 @@ TEST(KeyDecoder, Utf8SplitOnASlowLineIsKept) {
     EXPECT_EQ(Take(decoder, "", gapMs), "") << gapMs;
     EXPECT_EQ(Take(decoder, "\xBC", 0), "#129") << gapMs << " ms apart";
   }
+  // The half second the manual page promises the rest of a character.
+  KeyDecoder late(BuildKeyTable(TerminalCaps{}));
+  EXPECT_EQ(Take(late, "\xC3", 499), "");
+  EXPECT_TRUE(late.HasPending());
+  EXPECT_EQ(Take(late, "\xBC", 0), "#129");
   KeyDecoder lost(BuildKeyTable(TerminalCaps{}));
-  EXPECT_EQ(Take(lost, "\xC3", kSlowSequenceMs), "");
+  EXPECT_EQ(Take(lost, "\xC3", 500), "");
   EXPECT_FALSE(lost.HasPending());
 }
 
@@ -400,25 +409,30 @@ TEST(KeyDecoder, EveryKeySplitAtEveryByteWithTheRestWaiting) {
 }
 
 // On a slow link the rest of a key may come well after its start; only a
-// lone Esc is settled by the Esc delay.
+// lone Esc is settled by the Esc delay. The manual page gives the rest of a
+// begun sequence half a second, whatever ESCDELAY says below that.
 TEST(KeyDecoder, TheRestOfABegunSequenceMayComeLate) {
-  KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
-  EXPECT_EQ(Take(decoder, "\x1b[1;", 400), "");
-  EXPECT_EQ(Take(decoder, "5D", 0), Keys({"Ctrl-Left"}));
-  // Never completed: dropped, not typed as text.
-  EXPECT_EQ(Take(decoder, "\x1b[1;", kSlowSequenceMs), "");
-  EXPECT_FALSE(decoder.HasPending());
-  EXPECT_EQ(Take(decoder, "\x1bO", kSlowSequenceMs), "@24");  // Alt-O typed by hand
+  for (const char* escDelay : {"", "0", "100"}) {
+    SCOPED_TRACE(std::string("ESCDELAY=") + escDelay);
+    KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
+    decoder.SetEscDelay(EscDelayFromEnvironment(escDelay));
+    EXPECT_EQ(Take(decoder, "\x1b[1;", 499), "");
+    EXPECT_TRUE(decoder.HasPending());
+    EXPECT_EQ(Take(decoder, "5D", 0), Keys({"Ctrl-Left"}));
+    // Never completed: dropped, not typed as text.
+    EXPECT_EQ(Take(decoder, "\x1b[1;", 500), "");
+    EXPECT_FALSE(decoder.HasPending());
+    EXPECT_EQ(Take(decoder, "\x1bO", 500), "@24");  // Alt-O typed by hand
+  }
 }
 
 TEST(KeyDecoder, EscDelayFromTheEnvironment) {
   const struct {
     const char* Value;
     int Ms;
-  } cases[] = {{nullptr, kEscDelayMs}, {"", kEscDelayMs},     {"100", 100},          {"0", 0},
-               {"010", 10},            {"10000", 10000},      {"10001", kEscDelayMs}, {"-5", kEscDelayMs},
-               {"abc", kEscDelayMs},   {"12ms", kEscDelayMs}, {" 5", kEscDelayMs},
-               {"99999999999999999999", kEscDelayMs}};
+  } cases[] = {{nullptr, 25}, {"", 25},     {"100", 100}, {"0", 0},    {"010", 10},
+               {"10000", 10000}, {"10001", 25}, {"-5", 25},   {"abc", 25}, {"12ms", 25},
+               {" 5", 25},      {"99999999999999999999", 25}};
   for (const auto& c : cases)
     EXPECT_EQ(EscDelayFromEnvironment(c.Value), c.Ms) << (c.Value ? c.Value : "(unset)");
 }
@@ -498,15 +512,17 @@ TEST(KeyDecoder, AnAnswerCutOffIsDroppedNeverTyped) {
   for (const char* partial : {"\x1b[?64;1", "\x1b[>41;3", "\x1b[?2026;2$", "\x1bP>|tmux 3", "\x1bP>|tmux 3.3a\x1b",
                               "\x1bP1$r2 q"}) {
     KeyDecoder decoder(table);
-    EXPECT_EQ(Take(decoder, partial, kSlowSequenceMs - 1), "") << Escaped(partial);
+    EXPECT_EQ(Take(decoder, partial, 499), "") << Escaped(partial);
     EXPECT_TRUE(decoder.HasPending()) << Escaped(partial);
-    EXPECT_EQ(Take(decoder, "", kSlowSequenceMs), "") << Escaped(partial);
+    EXPECT_EQ(Take(decoder, "", 500), "") << Escaped(partial);
     EXPECT_FALSE(decoder.HasPending()) << Escaped(partial);
     EXPECT_EQ(DecodeSettled(decoder, "ok\r"), Keys({"o", "k", "Enter"})) << Escaped(partial);
   }
   // Keys typed right behind an answer cut short by the link are kept.
   KeyDecoder decoder(table);
   EXPECT_EQ(DecodeSettled(decoder, "\x1b[?64;1\r\x1bP>|tmux\x1b[A"), Keys({"Enter", "Up"}));
+  // So are a Backspace and a Ctrl-C typed inside an answer's text.
+  EXPECT_EQ(DecodeSettled(decoder, "\x1bP>|tmu\x7f" "x\x1bP>|xt\x03"), Keys({"Backspace", "x", "Ctrl-C"}));
 }
 
 // A paste end that trails behind on a slow link still ends the paste; a
@@ -515,7 +531,7 @@ TEST(KeyDecoder, PasteNeverLocksTheKeyboard) {
   const std::vector<KeySequence> table = BuildKeyTable(CapsFor("xterm-256color"));
   const std::string end = "\x1b[201~";
   for (size_t cut = 1; cut < end.size(); ++cut) {
-    for (int quiet : {30, 400}) {
+    for (int quiet : {30, 499}) {
       KeyDecoder decoder(table);
       EXPECT_EQ(Take(decoder, "\x1b[200~k" + end.substr(0, cut), quiet), "#107");
       EXPECT_TRUE(decoder.InPaste());
@@ -526,11 +542,12 @@ TEST(KeyDecoder, PasteNeverLocksTheKeyboard) {
   }
   KeyDecoder decoder(table);
   EXPECT_EQ(Take(decoder, "\x1b[200~lost", 0), Keys({"l", "o", "s", "t"}));
-  DecodeStep step = decoder.Next(kPasteQuietMs - 500);
+  // Two quiet seconds, as the manual page says.
+  DecodeStep step = decoder.Next(1500);
   ASSERT_EQ(step.What, DecodeStep::Kind::Wait);
   EXPECT_EQ(step.WaitMs, 500);
   EXPECT_EQ(Take(decoder, "\r", 0), "");  // still in the paste: a pasted line end
-  EXPECT_EQ(decoder.Next(kPasteQuietMs).What, DecodeStep::Kind::Idle);
+  EXPECT_EQ(decoder.Next(2000).What, DecodeStep::Kind::Idle);
   EXPECT_FALSE(decoder.InPaste());
   EXPECT_EQ(Take(decoder, "\r", 0), Keys({"Enter"}));
   // A paste end cut short and never completed is not typed either.
@@ -574,6 +591,98 @@ TEST(KeyQueue, ALoneEscIsDecidedOnWhatTheTtyHoldsNow) {
   EXPECT_FALSE(queue.Ready());
   close(fds[0]);
   close(fds[1]);
+}
+
+// A pipe standing in for the tty, holding what was typed.
+class TypedAhead {
+ public:
+  TypedAhead() {
+    if (pipe(fds_) != 0 || fcntl(fds_[1], F_SETPIPE_SZ, 1 << 16) < 0) ADD_FAILURE() << "no pipe";
+  }
+  ~TypedAhead() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  void Type(const std::string& bytes) {
+    if (write(fds_[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "short write";
+  }
+  int Fd() const { return fds_[0]; }
+  // Bytes the tty still holds.
+  int Unread() const {
+    int n = -1;
+    ioctl(fds_[0], FIONREAD, &n);
+    return n;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+std::vector<KeyEvent> Popped(KeyQueue& queue) {
+  std::vector<KeyEvent> keys;
+  while (queue.Ready()) keys.push_back(queue.Pop());
+  return keys;
+}
+
+// Ctrl-C voids every key read with it, before it and after it in the same
+// read, and those typed after it while it waits to be taken.
+TEST(KeyQueue, CtrlCVoidsTheKeysReadWithIt) {
+  for (const bool keysWanted : {true, false}) {
+    for (const char* typed : {"ab\x03", "ab\x03" "cd", "\x03" "cd", "\x1b[A\x03\x1b[B", "\x1b[200~ab\x03" "cd\x1b[201~\r"}) {
+      SCOPED_TRACE(Escaped(typed) + (keysWanted ? ", keys wanted" : ", in a pause"));
+      TypedAhead tty;
+      tty.Type(typed);
+      KeyQueue queue(tty.Fd(), KeyDecoder(BuildKeyTable(CapsFor("xterm-256color"))));
+      queue.Take(keysWanted);
+      tty.Type("ef\r");
+      queue.Take(keysWanted);
+      EXPECT_EQ(Describe(Popped(queue)), "Break");
+    }
+  }
+}
+
+// What is read is bounded by 1,024 keys waiting, not by the input. Taken as
+// they come, keys past the bound wait unread and none is lost; in a pause
+// (nobody takes keys) the tty is read dry, the keys past the bound are
+// dropped, and a Ctrl-C behind them still stops the program.
+TEST(KeyQueue, HoldsAtMost1024KeysAndLosesNoneThatAreWanted) {
+  for (const int typed : {1023, 1024, 1025, 20000}) {
+    SCOPED_TRACE(std::to_string(typed) + " keys typed ahead");
+    {
+      TypedAhead tty;
+      tty.Type(std::string(static_cast<size_t>(typed), 'a'));
+      KeyQueue queue(tty.Fd(), KeyDecoder(BuildKeyTable(TerminalCaps{})));
+      queue.Take(true);
+      const size_t first = Popped(queue).size();
+      EXPECT_EQ(first, std::min(typed, 1024));
+      if (typed > 1024 + 4096) {
+        EXPECT_GT(tty.Unread(), 0) << "read on past the bound";
+      }
+      size_t all = first;
+      for (int takes = 0; takes < 100 && all < static_cast<size_t>(typed); ++takes) {
+        queue.Take(true);
+        const size_t got = Popped(queue).size();
+        EXPECT_LE(got, 1024u);
+        all += got;
+      }
+      EXPECT_EQ(all, static_cast<size_t>(typed)) << "keys wanted were lost";
+    }
+    {
+      TypedAhead tty;
+      tty.Type(std::string(static_cast<size_t>(typed), 'a'));
+      KeyQueue queue(tty.Fd(), KeyDecoder(BuildKeyTable(TerminalCaps{})));
+      queue.Take(false);
+      EXPECT_EQ(tty.Unread(), 0) << "a pause must read the tty dry";
+      queue.Take(false);
+      EXPECT_EQ(Popped(queue).size(), static_cast<size_t>(std::min(typed, 1024)));
+      queue.Take(false);
+      EXPECT_EQ(Popped(queue).size(), 0u) << "keys past the bound were kept";
+      tty.Type(std::string(static_cast<size_t>(typed), 'a') + "\x03");
+      queue.Take(false);
+      queue.Take(false);
+      EXPECT_EQ(Describe(Popped(queue)), "Break");
+    }
+  }
 }
 
 }  // namespace
