@@ -1,15 +1,25 @@
 // The draft on the headless console: kept as each value is taken, offered
 // again at the next start, and gone once the application is written.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
 
 #include "app/application_file.h"
 #include "app/draft.h"
 #include "app/program.h"
+#include "app/version.h"
 #include "console/console.h"
 #include "console/headless.h"
 #include "support/screen_helpers.h"
@@ -166,6 +176,212 @@ TEST_F(DraftTest, ADraftThatCannotBeKeptIsToldOnceAndTheRunGoesOn) {
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.DraftNote, "the draft could not be kept in " + folder_ + ": Not a directory");
   EXPECT_NE(ReadFileBytes("TAVIX.APP").find("Your Name    - Jane\r\n"), std::string::npos);
+}
+
+// Sets environment variables for a scope, and puts them back as they were.
+class EnvironmentPatch {
+ public:
+  ~EnvironmentPatch() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
+    tzset();
+  }
+  void Set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+    tzset();
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The home folder the password file gives this user, read from the file
+// itself; "" when it has no line for the user.
+std::string PasswordFileHome() {
+  std::ifstream passwd("/etc/passwd");
+  for (std::string line; std::getline(passwd, line);) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ':');) fields.push_back(field);
+    if (fields.size() >= 6 && fields[2] == std::to_string(geteuid())) return fields[5];
+  }
+  return "";
+}
+
+// Where the drafts go, as the manual page's ENVIRONMENT section says:
+// $XDG_STATE_HOME/joinkit, but $HOME/.local/state/joinkit when that is
+// unset, empty or not an absolute path, and the password file's home folder
+// where HOME is no absolute path either.
+TEST(DraftFolder, FollowsXdgStateHomeElseTheHomeFolder) {
+  const std::string passwd = PasswordFileHome();
+  const struct {
+    const char* State;  // nullptr: unset
+    const char* Home;
+    std::string Folder;
+  } cases[] = {
+      {"/srv/state", "/home/sysop", "/srv/state/joinkit"},
+      {"/srv/state/", "/home/sysop", "/srv/state/joinkit"},
+      {nullptr, "/home/sysop", "/home/sysop/.local/state/joinkit"},
+      {"", "/home/sysop", "/home/sysop/.local/state/joinkit"},
+      {"state", "/home/sysop", "/home/sysop/.local/state/joinkit"},
+      {"./state", "/home/sysop", "/home/sysop/.local/state/joinkit"},
+      {"~/state", "/home/sysop", "/home/sysop/.local/state/joinkit"},
+      {nullptr, "sysop", passwd + "/.local/state/joinkit"},
+      {nullptr, nullptr, passwd + "/.local/state/joinkit"},
+      {"", "", passwd + "/.local/state/joinkit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("XDG_STATE_HOME=") + (c.State ? c.State : "(unset)") + " HOME=" +
+                 (c.Home ? c.Home : "(unset)"));
+    if (c.Folder.front() != '/') {
+      ADD_FAILURE() << "the password file has no home folder for this user";
+      continue;
+    }
+    EnvironmentPatch env;
+    env.Set("XDG_STATE_HOME", c.State);
+    env.Set("HOME", c.Home);
+    EXPECT_EQ(DraftFolder(), c.Folder);
+  }
+}
+
+// The three lines after the 36, for every value each can hold, both ways:
+// what a record in that state writes, and what a draft written by hand with
+// those lines gives back.
+TEST_F(DraftTest, TheTrailerHoldsEveryAnswerAndEveryMailerRow) {
+  struct Row {
+    std::vector<size_t> Answered;
+    int MailerRow;  // 0-based, as the list counts; -1: none
+    const char* AnsweredLine;
+    const char* MailerLine;
+  };
+  const Row rows[] = {
+      {{}, -1, "Questions answered: none", "Mailer row: none"},
+      {{1}, 0, "Questions answered: 1", "Mailer row: 1"},
+      {{2}, 1, "Questions answered: 2", "Mailer row: 2"},
+      {{3}, 9, "Questions answered: 3", "Mailer row: 10"},
+      {{4}, 17, "Questions answered: 4", "Mailer row: 18"},
+      {{1, 3}, 18, "Questions answered: 1 3", "Mailer row: 19"},  // Unlisted, the last of 19 rows
+      {{2, 4}, -1, "Questions answered: 2 4", "Mailer row: none"},
+      {{1, 2, 3, 4}, 18, "Questions answered: 1 2 3 4", "Mailer row: 19"},
+  };
+  VersionText = JoinkitVersion;
+  const std::string application = dir_.Path() + "/TAVIX.APP";
+  std::string lines;
+  for (const auto& line : UntouchedApplicationLines()) lines += line + "\r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.AnsweredLine) + ", " + row.MailerLine);
+    const std::string trailer = "Joinkit draft of " + application + "\r\n" + row.AnsweredLine + "\r\n" +
+                                row.MailerLine + "\r\n";
+    ClearApplicantRecord();
+    StartDraft(true, folder_, "TAVIX.APP");
+    Progress = {};
+    for (size_t q : row.Answered) Progress.Answered[q] = true;
+    Progress.MailerRow = row.MailerRow;
+    EXPECT_EQ(DraftText(), lines + trailer);
+
+    ClearApplicantRecord();
+    StartDraft(true, folder_, "TAVIX.APP");
+    fs::create_directories(folder_);
+    fs::permissions(folder_, fs::perms::owner_all);
+    std::ofstream(Draft.Path, std::ios::binary) << lines + trailer;
+    const auto found = FindDraft();
+    ASSERT_TRUE(found);
+    for (size_t q = 1; q <= 4; ++q)
+      EXPECT_EQ(found->Saved.Progress.Answered[q],
+                std::find(row.Answered.begin(), row.Answered.end(), q) != row.Answered.end())
+          << "question " << q;
+    EXPECT_EQ(found->Saved.Progress.MailerRow, row.MailerRow);
+    fs::remove(Draft.Path);
+  }
+  // Lines that no draft of this application holds: the draft is not offered.
+  for (const char* wrong :
+       {"Questions answered: 0\r\nMailer row: none", "Questions answered: 5\r\nMailer row: none",
+        "Questions answered: \r\nMailer row: none", "Questions answered: 12\r\nMailer row: none",
+        "Questions answered: none\r\nMailer row: 0", "Questions answered: none\r\nMailer row: 20",
+        "Questions answered: none\r\nMailer row: ", "Questions answered: none\r\nMailer row: 1x"}) {
+    SCOPED_TRACE(wrong);
+    StartDraft(true, folder_, "TAVIX.APP");
+    std::ofstream(Draft.Path, std::ios::binary)
+        << lines + "Joinkit draft of " + application + "\r\n" + std::string(wrong) + "\r\n";
+    EXPECT_FALSE(FindDraft());
+  }
+  StartDraft(true, folder_, "TAVIX.APP");
+  std::ofstream(Draft.Path, std::ios::binary)
+      << lines + "Joinkit draft of " + dir_.Path() + "/other/TAVIX.APP\r\nQuestions answered: none\r\nMailer row: none\r\n";
+  EXPECT_FALSE(FindDraft()) << "another application's draft was offered";
+}
+
+// Two applications of the same name in different folders keep a draft each,
+// named as the README says (TAVIX.APP-<hash>.draft), and each start offers
+// its own.
+TEST_F(DraftTest, ApplicationsOfTheSameNameInTwoFoldersKeepADraftEach) {
+  const struct {
+    const char* Folder;
+    const char* Name;
+  } apps[] = {{"north", "Ann North"}, {"south", "Bob South"}};
+  for (const auto& app : apps) {
+    fs::create_directory(app.Folder);
+    KeyScript script;
+    script.Keys({"Enter", "Enter"}).Type(app.Name).Keys({"Enter", "Ctrl-C"});
+    HeadlessConsole console;
+    console.Load(script);
+    JoinkitRun run;
+    run.KeepsDraft = true;
+    run.DraftFolder = folder_;
+    run.OutputPath = std::string(app.Folder) + "/TAVIX.APP";
+    RunJoinkit(console, run);
+    EXPECT_EQ(run.Status, 255);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 2u);
+  for (const auto& name : names)
+    EXPECT_TRUE(std::regex_match(name, std::regex("TAVIX\\.APP-[0-9a-f]{16}\\.draft"))) << name;
+  EXPECT_NE(names[0], names[1]);
+  for (const auto& app : {apps[1], apps[0]}) {
+    SCOPED_TRACE(app.Folder);
+    KeyScript script;
+    script.Keys({"Enter", "Enter"});
+    script.Check([&] { EXPECT_EQ(RowText(11, 27, 26 + static_cast<int>(std::strlen(app.Name))), app.Name); });
+    script.Keys({"Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"});
+    HeadlessConsole console;
+    console.Load(script);
+    JoinkitRun run;
+    run.KeepsDraft = true;
+    run.DraftFolder = folder_;
+    run.OutputPath = std::string(app.Folder) + "/TAVIX.APP";
+    RunJoinkit(console, run);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(ReadFileBytes(run.OutputPath).find(std::string("Your Name    - ") + app.Name + "\r\n"), std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// The pop-up names the draft's time in local time: a draft last kept at
+// 12:30 UTC on 2 May 1996, seen five hours west of Greenwich.
+TEST_F(DraftTest, TheOfferNamesTheDayAndTimeTheDraftWasLastKept) {
+  LeaveADraft();
+  ASSERT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);
+  const std::string draft = fs::directory_iterator(folder_)->path().string();
+  const timespec times[2] = {{831040200, 0}, {831040200, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, draft.c_str(), times, 0), 0);
+  EnvironmentPatch env;
+  env.Set("TZ", "EST5");
+  KeyScript script;
+  script.Check([] {
+    EXPECT_NE(RowText(12).find(" It was last kept on 1996-05-02 at 07:30. "), std::string::npos) << RowText(12);
+  });
+  script.Keys({"n", "Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"});
+  EXPECT_EQ(Run(script).Status, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // other file is refused with its line before the terminal is touched.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/program.h"
 #include "app/version.h"
 #include "support/process.h"
+#include "support/pty_program.h"
 #include "support/screen_helpers.h"
 
 namespace {
@@ -166,6 +169,87 @@ TEST(EditApplication, AFileThatIsNoApplicationIsRefusedWithItsLine) {
   std::ofstream("old.app", std::ios::binary) << join(good);
   const auto r = RunProcess({JOINKIT_BINARY, "--edit=old.app"}, {.WorkingDirectory = dir.Path()});
   EXPECT_EQ(r.Status, 161) << r.Err;
+}
+
+// A FIFO and a device are refused as files that are no application, at once:
+// opening and reading them never waits for a writer or for data.
+TEST(EditApplication, AFifoOrADeviceIsRefusedWithoutWaiting) {
+  const struct {
+    const char* Name;
+    const char* Device;  // nullptr: a FIFO with no writer
+  } cases[] = {{"a FIFO", nullptr}, {"a device that never ends", "/dev/zero"}, {"an empty device", "/dev/null"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory dir;
+    if (c.Device)
+      std::filesystem::create_symlink(c.Device, "old.app");
+    else
+      ASSERT_EQ(mkfifo("old.app", 0600), 0);
+    const auto r = RunProcess({JOINKIT_BINARY, "--edit", "old.app"}, {.WorkingDirectory = dir.Path()});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "joinkit: old.app: cannot be read: not a regular file\n");
+    EXPECT_EQ(r.Out, "");
+  }
+}
+
+// A row of what the terminal shows, glyphs outside ASCII as '?'.
+std::string ShownRow(const TerminalEmulator& screen, int row) {
+  std::string text;
+  for (const auto& cell : screen.Cells[row - 1]) text += cell.Glyph < 0x80 ? static_cast<char>(cell.Glyph) : '?';
+  return text;
+}
+
+// The row the cursor waits on, which is the focus's.
+std::string FocusRow(const TerminalEmulator& screen) { return ShownRow(screen, screen.Row); }
+
+bool Shows(const TerminalEmulator& screen, const std::string& what) {
+  for (int row = 1; row <= ScreenRows; ++row)
+    if (ShownRow(screen, row).find(what) != std::string::npos) return true;
+  return false;
+}
+
+// What each screen of the real program shows for a file written by hand:
+// the forms its texts, the mailer list its row under the bar, the questions
+// its answers as their defaults (which Esc keeps), the sub-domain entry its
+// text; and going through them so writes the same bytes again.
+TEST(EditApplication, EachScreenShowsWhatTheFileHolds) {
+  std::vector<std::string> lines = UntouchedApplicationLines();
+  lines[4] = "Your Name    - Jane Doe";
+  lines[11] = "BBS Name     - Harbor Lights";
+  lines[17] = "Mailer       -  XE        ExpressMail       ";
+  lines[21] = "Sub-Domain   - harbor";
+  lines[23].replace(55, 5, "TRUE");
+  lines[25].replace(55, 5, "TRUE");
+  std::string file;
+  for (const auto& line : lines) file += line + "\r\n";
+  PtyProgram program;
+  std::ofstream(program.Directory() + "/old.app", std::ios::binary) << file;
+  ASSERT_TRUE(program.Start({JoinkitBinary(), "--edit", "old.app"}));
+  program.Settle();
+  program.Type("\r");
+  EXPECT_TRUE(Shows(program.Screen(), "Jane Doe")) << "the Personal form";
+  program.Type("\x1b");
+  EXPECT_TRUE(Shows(program.Screen(), "Harbor Lights")) << "the BBS form";
+  program.Type("\x1b");
+  EXPECT_NE(FocusRow(program.Screen()).find(" XE       BeeMail "), std::string::npos)
+      << "the mailer list's bar: " << FocusRow(program.Screen());
+  program.Type("\x1b");
+  const struct {
+    const char* Shown;
+    const char* Key;
+  } questions[] = {{"Hub or Host? Yes", "\x1b"},
+                   {"InterBBS Games? No", "\x1b"},
+                   {"E-Mail access for your BBS? Yes", "\r"}};
+  for (const auto& q : questions) {
+    EXPECT_NE(FocusRow(program.Screen()).find(q.Shown), std::string::npos) << FocusRow(program.Screen());
+    program.Type(q.Key);
+  }
+  EXPECT_TRUE(Shows(program.Screen(), "> harbor")) << "the sub-domain entry";
+  program.TypeAll({"\r", "n"});
+  ASSERT_TRUE(program.Running());
+  program.Type("\r");
+  EXPECT_EQ(program.Pty().Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(program.Directory() + "/old.app"), file);
 }
 
 }  // namespace

@@ -277,6 +277,10 @@ TEST(FileFaults, ALinkOrFilePlantedByAnotherUserInASharedDirectoryIsRefused) {
       {"the directory owner's 0666 file there", Planted::File, 01777, 0, true},
       {"another user's 0666 file in a directory that is not sticky", Planted::File, 0777, kStranger, true},
       {"another user's FIFO in a sticky world-writable directory", Planted::Fifo, 01777, kStranger, false},
+      // Sticky but writable by its group alone: the kernel's rules leave it
+      // be, and so does the program.
+      {"another user's link in a sticky directory no one else can write", Planted::Link, 01775, kStranger, true},
+      {"another user's 0666 file in a sticky directory no one else can write", Planted::File, 01775, kStranger, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -331,12 +335,16 @@ TEST(FileFaults, TheDraftIsNeverKeptThroughALinkPlantedByAnotherUser) {
     mode_t DirectoryMode;
     uid_t LinkOwner;
     bool Followed;
+    bool Link = true;  // else the drafts' folder itself, owned by LinkOwner
   };
   const LinkCase cases[] = {
       {"another user's link in a sticky world-writable directory", 01777, kStranger, false},
       {"the caller's own link there", 01777, kCaller, true},
       {"the directory owner's link there", 01777, 0, true},
       {"another user's link in a directory that is not sticky", 0777, kStranger, true},
+      {"another user's link in a sticky directory no one else can write", 01775, kStranger, true},
+      // No link, but a folder that another user can read: refused all the same.
+      {"another user's drafts folder, open to everyone", 0755, kStranger, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -346,9 +354,15 @@ TEST(FileFaults, TheDraftIsNeverKeptThroughALinkPlantedByAnotherUser) {
     fs::create_directory(shared);
     chmod(shared.c_str(), c.DirectoryMode);
     fs::create_directory(target);
-    ASSERT_EQ(chown(target.c_str(), kCaller, kCaller), 0);
-    chmod(target.c_str(), 0700);
-    fs::create_symlink(target, shared + "/joinkit");
+    if (c.Link) {
+      ASSERT_EQ(chown(target.c_str(), kCaller, kCaller), 0);
+      chmod(target.c_str(), 0700);
+      fs::create_symlink(target, shared + "/joinkit");
+    } else {
+      chmod(target.c_str(), 0777);
+      fs::rename(target, shared + "/joinkit");
+      fs::create_directory_symlink(shared + "/joinkit", target);
+    }
     ASSERT_EQ(lchown((shared + "/joinkit").c_str(), c.LinkOwner, c.LinkOwner), 0);
     // A name typed and kept, then Ctrl-C: the draft stays where it went.
     const auto r = RunProcess({"env", "XDG_STATE_HOME=" + shared, Driver(), "--keep-draft", "Enter", "Enter", "J",
