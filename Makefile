@@ -63,8 +63,9 @@ bench:
 	$(PREREQS)
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJOINKIT_BENCH=ON
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target joinkit_session_bench joinkit_paste_bench
-	@$(BENCH_BUILD)/bench/joinkit_session_bench
-	@$(BENCH_BUILD)/bench/joinkit_paste_bench
+	@$(BENCH_BUILD)/bench/joinkit_session_bench --doc docs/benchmarks.md \
+	  --commit "$$(git rev-parse --short HEAD 2>/dev/null || echo 'an unnamed build')$$(git diff --quiet HEAD -- . ':!docs' 2>/dev/null || echo ' with changes')"
+	@$(BENCH_BUILD)/bench/joinkit_paste_bench --doc docs/benchmarks.md
 
 $(RELEASE_BUILD)/Makefile:
 	$(PREREQS)

@@ -4,15 +4,20 @@
 // resident size (VmHWM) and CPU beside a run that only waits as long. The
 // goal: memory bounded by the screen, not by the input (within 1 MB of the
 // idle run), and CPU that grows no faster than the bytes.
+//
+//   joinkit_paste_bench [--doc FILE] [PROGRAM]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "doc_section.h"
 #include "support/pty_program.h"
 
 namespace {
@@ -64,16 +69,31 @@ Run Measure(const char* binary, size_t bytes) {
   return run;
 }
 
+// printf onto the end of the report.
+[[gnu::format(printf, 2, 3)]] void Put(std::string& out, const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n > 0) out.append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* binary = argc > 1 ? argv[1] : JoinkitBinary();
+  const char* binary = JoinkitBinary();
+  const char* doc = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--doc" && i + 1 < argc) doc = argv[++i];
+    else binary = argv[i];
+  }
   const Run idle = Measure(binary, 0);
-  std::printf("Pastes into a field (%s)\n\n", binary);
-  std::printf("| run            | peak resident (KiB) | above idle (KiB) | CPU (s) | wall (s) |\n");
-  std::printf("|----------------|--------------------:|-----------------:|--------:|---------:|\n");
-  std::printf("| idle           | %19.0f | %16s | %7.3f | %8.2f |\n", idle.PeakKiB, "-", idle.CpuSeconds,
-              idle.WallSeconds);
+  std::string out;
+  Put(out, "| run            | peak resident (KiB) | above idle (KiB) | CPU (s) | wall (s) |\n");
+  Put(out, "|----------------|--------------------:|-----------------:|--------:|---------:|\n");
+  Put(out, "| idle           | %19.0f | %16s | %7.3f | %8.2f |\n", idle.PeakKiB, "-", idle.CpuSeconds,
+      idle.WallSeconds);
   bool met = true;
   double cpuPerMiB[2] = {0, 0};
   const size_t sizes[] = {1, 8};
@@ -81,11 +101,13 @@ int main(int argc, char** argv) {
     const Run paste = Measure(binary, sizes[i] * kMiB);
     const double above = paste.PeakKiB - idle.PeakKiB;
     cpuPerMiB[i] = paste.CpuSeconds / static_cast<double>(sizes[i]);
-    std::printf("| paste of %zu MiB | %19.0f | %16.0f | %7.3f | %8.2f |\n", sizes[i], paste.PeakKiB, above,
-                paste.CpuSeconds, paste.WallSeconds);
+    Put(out, "| paste of %zu MiB | %19.0f | %16.0f | %7.3f | %8.2f |\n", sizes[i], paste.PeakKiB, above,
+        paste.CpuSeconds, paste.WallSeconds);
     met = met && above <= 1024;
   }
-  std::printf("\nCPU per MiB: %.3f s at 1 MiB, %.3f s at 8 MiB\n", cpuPerMiB[0], cpuPerMiB[1]);
-  std::printf("goal: peak within 1 MiB of idle for any paste: %s\n", met ? "met" : "missed");
+  Put(out, "\nCPU per MiB: %.3f s at 1 MiB, %.3f s at 8 MiB\n", cpuPerMiB[0], cpuPerMiB[1]);
+  Put(out, "goal: peak within 1 MiB of idle for any paste: %s\n", met ? "met" : "missed");
+  std::printf("Pastes into a field (%s)\n\n%s", binary, out.c_str());
+  if (doc && !WriteDocSection(doc, "paste figures", out)) std::fprintf(stderr, "could not write the figures into %s\n", doc);
   return 0;
 }
