@@ -52,6 +52,19 @@ void PutRaw(uint8_t c) {
   }
 }
 
+// The rows that changed since the last Show, into Console.ChangedRows, and
+// the copy of what is shown brought up to date. 25 comparisons of 160
+// bytes: far less than working out the look of every cell again.
+void MarkChangedRows() {
+  for (int row = 0; row < ScreenRows; ++row) {
+    ScreenCell* const cells = Console.Cells + row * ScreenColumns;
+    ScreenCell* const shown = Console.ShownCells + row * ScreenColumns;
+    if (std::memcmp(cells, shown, sizeof(ScreenCell) * ScreenColumns) == 0) continue;
+    std::memcpy(shown, cells, sizeof(ScreenCell) * ScreenColumns);
+    Console.ChangedRows |= RowSet{1} << row;
+  }
+}
+
 // Ctrl-Break takes effect at the next read or write, as on the PC.
 void CheckBreak() {
   if (!Console.BreakPending) return;
@@ -163,5 +176,8 @@ void ConsoleWaitWritable(int fd) {
 void ConsoleSetCursorType(uint8_t start, uint8_t end) { Console.Cursor = {start, end}; }
 
 void ConsoleFlush() {
-  if (Console.Backend) Console.Backend->Show(Console);
+  if (!Console.Backend) return;
+  MarkChangedRows();
+  Console.Backend->Show(Console);
+  Console.ChangedRows = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 class ConsoleBackend;
@@ -28,6 +29,11 @@ struct WindowRect {
 
 // Scan-line cursor type as the PC BIOS takes it: bit 5 of Start hides the
 // cursor; Start > End is the insert shape.
+// A set of screen rows, bit row - 1.
+using RowSet = uint32_t;
+constexpr RowSet kAllRows = (RowSet{1} << ScreenRows) - 1;
+static_assert(ScreenRows <= 32, "a row set holds every row");
+
 struct CursorType {
   uint8_t Start = 6;
   uint8_t End = 7;
@@ -53,6 +59,12 @@ struct ConsoleRecord {
   int PendingScan = -1;
   bool BreakPending = false;
   ConsoleBackend* Backend = nullptr;
+  // The rows whose cells differ from those the backend was last shown, for
+  // the backend to read in Show: the layers above write Cells directly, so
+  // ConsoleFlush finds them by comparing with its copy of what was shown.
+  // Every row before the first Show.
+  RowSet ChangedRows = kAllRows;
+  ScreenCell ShownCells[ScreenCellCount];
 };
 
 extern ConsoleRecord Console;

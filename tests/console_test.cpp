@@ -165,6 +165,33 @@ TEST_F(ConsoleTest, PausesAdvanceTheVirtualClockAndFlushFirst) {
   EXPECT_EQ(backend.Shows(), before + 2);
 }
 
+// What the backend is told changed at each Show, written through the
+// console or straight into the cells as the toolkit does.
+TEST(ConsoleChangedRows, ShowTellsTheRowsThatDifferFromTheLastShow) {
+  struct RowsBackend : HeadlessConsole {
+    std::vector<RowSet> Seen;
+    void Show(const ConsoleRecord& console) override { Seen.push_back(console.ChangedRows); }
+  } backend;
+  ConsoleStart(backend);
+  ConsoleFlush();
+  ConsoleGoto(1, 10);
+  ConsoleWrite("x");
+  CellAt(80, 3) = {'#', 0x1F};
+  ConsoleFlush();
+  ConsoleFlush();
+  CellAt(80, 3) = {'#', 0x1E};  // the colour alone
+  CellAt(1, 25) = {' ', 7};     // as it was: no change
+  ConsoleFlush();
+  ConsoleGoto(1, 1);
+  ConsoleClear();  // the whole screen again, but the cells hold what they held
+  CellAt(1, 1) = {'x', 7};
+  ConsolePause(1);
+  ConsoleStop();
+  const std::vector<RowSet> expected = {kAllRows, RowSet{1} << 9 | RowSet{1} << 2, 0, RowSet{1} << 2,
+                                        RowSet{1} << 0 | RowSet{1} << 2 | RowSet{1} << 9};
+  EXPECT_EQ(backend.Seen, expected);
+}
+
 TEST(KeyNames, UnknownNamesAreRejected) {
   EXPECT_FALSE(KeyFromName("Ctrl-Q"));
   EXPECT_FALSE(KeyFromName("#300"));
