@@ -10,8 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <regex>
 #include <thread>
 
 #include "support/fresh_directory.h"
@@ -379,6 +381,59 @@ TEST(FileFaults, TheDraftIsNeverKeptThroughALinkPlantedByAnotherUser) {
       EXPECT_EQ(r.Err, "joinkit: the draft could not be kept in " + shared + "/joinkit: Permission denied\n");
       EXPECT_TRUE(kept.empty()) << "the draft went through the link";
     }
+  }
+}
+
+// A run of the driver with the file-call shim preloaded, watching the
+// drafts' folder: a name kept, then a street that the shim may make fail,
+// then Ctrl-C. What the shim wrote down comes back in `calls`.
+ProcessResult RunWatchingTheDrafts(const std::string& work, const std::string& fail, std::string& calls) {
+  const std::string folder = work + "/state/joinkit";
+  const std::string log = work + "/calls";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const auto r = RunProcess({"env", std::string("LD_PRELOAD=") + JOINKIT_FILE_CALL_SHIM, "JOINKIT_SHIM_FOLDER=" + folder,
+                             "JOINKIT_SHIM_LOG=" + log, "JOINKIT_SHIM_FAIL=" + fail, "XDG_STATE_HOME=" + work + "/state",
+                             // The shim comes before the sanitizer's runtime.
+                             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
+                             Driver(), "--keep-draft", "Enter", "Enter", "J", "a", "n", "e", "Enter", "Down", "Enter",
+                             "M", "a", "i", "n", "Enter", "Ctrl-C"},
+                            {.WorkingDirectory = work});
+  calls = ReadFileBytes(log);
+  // The draft's own name varies with the folder it is for.
+  calls = std::regex_replace(calls, std::regex("TAVIX\\.APP-[0-9a-f]{16}\\.draft"), "draft");
+  return r;
+}
+
+// Each keep of the draft as it reaches the disk: the whole text written to
+// a temporary file, that file flushed, renamed over the draft, and then the
+// folder flushed so that the rename lasts too; nothing else in the folder.
+TEST(DraftOnDisk, EachKeepWritesFlushesRenamesThenFlushesTheFolder) {
+  ScratchDirectory work;
+  std::string calls;
+  const auto r = RunWatchingTheDrafts(work.Path(), "", calls);
+  EXPECT_EQ(r.Status, 255) << r.Err;
+  const std::string keep = "write temporary\nfsync temporary\nrename temporary draft\nfsync folder\n";
+  EXPECT_EQ(calls, keep + keep);
+}
+
+// A keep that fails once its temporary file exists (the disk full as it is
+// written, flushed or renamed) leaves the draft kept before it as it was and
+// no temporary file behind, and is told once after the run.
+TEST(DraftOnDisk, AKeepThatFailsLeavesTheLastDraftAndNoTemporaryFile) {
+  for (const char* fail : {"write:2", "fsync:2", "rename:2"}) {
+    SCOPED_TRACE(fail);
+    ScratchDirectory work;
+    std::string calls;
+    const auto r = RunWatchingTheDrafts(work.Path(), fail, calls);
+    EXPECT_EQ(r.Status, 255) << r.Err;
+    const std::string folder = work.Path() + "/state/joinkit";
+    EXPECT_EQ(r.Err, "joinkit: the draft could not be kept in " + folder + ": No space left on device\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u) << "a temporary file was left behind: " << names.back();
+    EXPECT_TRUE(std::regex_match(names[0], std::regex("TAVIX\\.APP-[0-9a-f]{16}\\.draft"))) << names[0];
+    const std::string draft = ReadFileBytes(folder + "/" + names[0]);
+    EXPECT_NE(draft.find("\r\nYour Name    - Jane\r\nAddress      - \r\n"), std::string::npos) << draft;
   }
 }
 
