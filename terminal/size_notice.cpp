@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "terminal/output/screen_view.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ std::vector<std::string> Wrapped(const std::string& text, size_t width) {
 }  // namespace
 
 std::string SizeNotice(const TerminalCaps& caps, int columns, int rows) {
-  const std::string text = "Joinkit needs a terminal of at least " + std::to_string(ScreenColumns) + "x" +
-                           std::to_string(ScreenRows) + "; this one is " + std::to_string(columns) + "x" +
+  const std::string text = "Joinkit needs a terminal of at least " + std::to_string(kViewMinColumns) + "x" +
+                           std::to_string(kViewMinRows) + "; this one is " + std::to_string(columns) + "x" +
                            std::to_string(rows) + ". Enlarge it, or press Ctrl-C to quit.";
   std::vector<std::string> lines = Wrapped(text, static_cast<size_t>(std::max(columns, 1)));
   if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<size_t>(std::max(rows, 1)));

@@ -1,5 +1,5 @@
-// What the terminal shows instead of the screen while it is smaller than the
-// screen: what size is needed, wrapped at word breaks to its width.
+// What the terminal shows instead of the screen while it is too small even
+// for a view of it: what size is needed, wrapped at word breaks to its width.
 #pragma once
 
 #include <string>

@@ -32,6 +32,7 @@
 #include "terminal/input/terminal_keys.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/output/frame_writer.h"
+#include "terminal/output/screen_view.h"
 #include "terminal/signals.h"
 
 namespace {
@@ -66,6 +67,9 @@ struct TerminalConsole::State {
   std::string Setup;
   std::array<ScreenCell, ScreenCellCount> Wanted{};
   CursorView Cursor;
+  // The screen as a terminal of another size shows it.
+  ScreenView View;
+  std::array<ScreenCell, ScreenCellCount> Viewed{};
   std::string PendingOut;
   int Columns = ScreenColumns;
   int Rows = ScreenRows;
@@ -92,7 +96,7 @@ struct TerminalConsole::State {
     return decoder;
   }
 
-  bool Fits() const { return Columns >= ScreenColumns && Rows >= ScreenRows; }
+  bool Fits() const { return Columns >= kViewMinColumns && Rows >= kViewMinRows; }
 
   [[noreturn]] void StopForBreak() {
     PendingOut.clear();
@@ -153,7 +157,7 @@ struct TerminalConsole::State {
       Columns = size.ws_col;
       Rows = size.ws_row;
     }
-    Writer.SetTerminalColumns(Columns);
+    Writer.SetTerminalSize(Columns, Rows);
     Keys.SetAccepting(Fits());
   }
 
@@ -162,13 +166,26 @@ struct TerminalConsole::State {
     std::string out;
     if (Fits()) {
       NoticeShown = false;
-      out += Writer.Frame(Wanted.data(), Cursor);
+      out += ViewedFrame();
     } else if (!NoticeShown) {
       Writer.Invalidate();
       out += SizeNotice(Caps, Columns, Rows);
       NoticeShown = true;
     }
     Send(std::move(out));
+  }
+
+  // The frame through the view, laid out anew for every frame: what it
+  // leaves out depends on what the screen shows and where the cursor is.
+  std::string ViewedFrame() {
+    View.Layout(Wanted.data(), {Cursor.Row, Cursor.Column}, Rows, Columns);
+    if (View.Whole()) return Writer.Frame(Wanted.data(), Cursor);
+    View.Compose(Wanted.data(), Viewed.data());
+    CursorView cursor = Cursor;
+    const CellPlace at = View.TerminalPlace({Cursor.Row, Cursor.Column}).value_or(CellPlace{});
+    cursor.Row = at.Row;
+    cursor.Column = at.Column;
+    return Writer.Frame(Viewed.data(), cursor);
   }
 
   // The terminal may show anything now (resized, or back from a stop). A

@@ -38,7 +38,6 @@ void KeyQueue::Push(KeyEvent key) {
     raise(SIGTSTP);
     return;
   }
-  if (!accepting_) return;
   if (linuxConsole_ && key.What == KeyEvent::Kind::Extended) {
     char shift = kLinuxShiftState;
     if (ioctl(inFd_, TIOCLINUX, &shift) == 0) key = ApplyLinuxShiftState(key, shift);
@@ -99,7 +98,7 @@ bool KeyQueue::Read() {
 }
 
 int KeyQueue::Take(bool keysWanted, Input known) {
-  holding_ = keysWanted;
+  holding_ = keysWanted && accepting_;
   bool read = false;
   for (int reads = 0;; ++reads) {
     // What has come so far first, so that a full queue reads no more.

@@ -19,8 +19,9 @@ class KeyQueue {
 
   // Whether inFd is the Linux console, whose shift state is then read.
   void DetectLinuxConsole();
-  // Keys typed while the screen does not fit the terminal would act on a
-  // screen no one sees: they are dropped, all but Ctrl-Break.
+  // Keys typed while the terminal is too small for the screen wait for it
+  // to grow: none is handed out but Ctrl-Break, and reading goes on, so
+  // that keys past the bound are dropped rather than left in the tty.
   void SetAccepting(bool accepting) { accepting_ = accepting; }
 
   // Reads what the tty already holds, without waiting, and decodes it. The

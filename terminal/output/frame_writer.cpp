@@ -189,6 +189,7 @@ TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
 
 FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
     : caps_(caps), prices_(caps), mode_(ColorModeFor(caps, options.NoColor)), terminalColumns_(terminalColumns) {
+  SetTerminalSize(terminalColumns, ScreenRows);
   for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
   unicode_ = !options.Unicode;  // so that the glyphs are made
   SetOptions(options);
@@ -228,6 +229,12 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
   synchronized_ = options.Synchronized;
   repeatWraps_ = options.RepeatWraps;
   return (clearFirst_ && !wasClear) || cursorShape_ != wasShape;
+}
+
+void FrameWriter::SetTerminalSize(int columns, int rows) {
+  terminalColumns_ = columns;
+  columns_ = std::clamp(columns, 1, ScreenColumns);
+  rows_ = std::clamp(rows, 1, ScreenRows);
 }
 
 void FrameWriter::Invalidate() {
@@ -281,8 +288,8 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
     // known.
     int changed = 0;
     if (caps_.Has(Cap::clear))
-      for (int i = 0; i < ScreenCellCount && changed < kClearWorthTrying; ++i)
-        if (!Same(wanted_[i], shown_[i])) ++changed;
+      for (int i = 0; i < AreaEnd() && changed < kClearWorthTrying; ++i)
+        if (InArea(i) && !Same(wanted_[i], shown_[i])) ++changed;
     if (changed >= kClearWorthTrying) {
       auto before = std::make_unique<Saved>();
       Save(*before);
@@ -322,7 +329,8 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   // frame leaves the fewest cells to draw.
   if (bce_) {
     std::array<int, 257> count{};
-    for (int i = 0; i < ScreenCellCount; ++i) {
+    for (int i = 0; i < AreaEnd(); ++i) {
+      if (!InArea(i)) continue;
       const Pen& ink = pens_[cells[i].Attr];
       if (!ink.Reverse) ++count[static_cast<size_t>(ink.Bg + 1)];
     }
@@ -343,12 +351,12 @@ std::string FrameWriter::Body(const CursorView& cursor) {
   std::string out;
   const bool shifts = (caps_.Has(Cap::dch) || caps_.Has(Cap::dch1)) && (caps_.Has(Cap::ich) || caps_.Has(Cap::ich1));
   int index = 0;
-  while (index < ScreenCellCount) {
-    const int rowEnd = CellIndex(RowOf(index) + 1, 1);
+  while (index < AreaEnd()) {
+    const int rowEnd = CellIndex(RowOf(index), columns_) + 1;
     int first = index;
     while (first < rowEnd && Same(wanted_[first], shown_[first])) ++first;
     if (first == rowEnd) {
-      index = rowEnd;
+      index = CellIndex(RowOf(index) + 1, 1);
     } else if (shifts && ColumnOf(index) == 1) {
       index = DrawRowShifting(out, RowOf(index), cursor);
     } else {
@@ -360,9 +368,10 @@ std::string FrameWriter::Body(const CursorView& cursor) {
 }
 
 int FrameWriter::DrawRow(std::string& out, int index) {
-  const int rowEnd = CellIndex(RowOf(index) + 1, 1);
+  const int rowEnd = CellIndex(RowOf(index), columns_) + 1;
   while (index < rowEnd) index = Same(wanted_[index], shown_[index]) ? index + 1 : DrawRun(out, index);
-  return index;
+  // A repeat carried on into later rows ends past this one.
+  return std::max(index, CellIndex(RowOf(rowEnd - 1) + 1, 1));
 }
 
 // Text typed into the middle of a field moves the rest of it right; a
@@ -371,7 +380,7 @@ int FrameWriter::DrawRow(std::string& out, int index) {
 FrameWriter::Shift FrameWriter::FindShift(int row) const {
   const int base = CellIndex(row, 1) - 1;  // + column = index
   int from = 0, to = 0;
-  for (int column = 1; column <= ScreenColumns; ++column) {
+  for (int column = 1; column <= columns_; ++column) {
     if (Same(wanted_[base + column], shown_[base + column])) continue;
     if (from == 0) from = column;
     to = column;
@@ -399,21 +408,21 @@ FrameWriter::Shift FrameWriter::FindShift(int row) const {
 void FrameWriter::ShiftCells(std::string& out, int row, int column, int by) {
   out += Move(at_, {row, column}, false);
   at_ = {row, column};
-  const int n = std::min(by < 0 ? -by : by, ScreenColumns - column + 1);
+  const int n = std::min(by < 0 ? -by : by, columns_ - column + 1);
   Cheapest bytes;
   bytes.OfferTimes(by > 0 ? prices_.Ich1 : prices_.Dch1, n);
   bytes.Offer(by > 0 ? prices_.Ich(n) : prices_.Dch(n));
   out += bytes.Take();
   Look* from = &shown_[CellIndex(row, column)];
-  Look* end = &shown_[CellIndex(row, ScreenColumns)] + 1;
+  Look* end = &shown_[CellIndex(row, columns_)] + 1;
   if (by > 0) {
     std::copy_backward(from, end - n, end);
     std::fill_n(from, n, InsertedBlank());
   } else {
     std::copy(from + n, end, from);
-    // What comes in at the margin is blank on an 80-column terminal, the
-    // rest of a wider one's row otherwise.
-    std::fill(end - n, end, terminalColumns_ == ScreenColumns ? InsertedBlank() : Look{});
+    // What comes in at the margin is blank where the terminal is no wider
+    // than the frame, the rest of a wider one's row otherwise.
+    std::fill(end - n, end, terminalColumns_ == columns_ ? InsertedBlank() : Look{});
   }
   ++changes_;
 }
@@ -436,8 +445,8 @@ int FrameWriter::DrawRowShifting(std::string& out, int row, const CursorView& cu
 
   // Where the cursor goes next counts as well.
   Position then;
-  for (int i = rowStart + ScreenColumns; i < ScreenCellCount && then.Row == 0; ++i)
-    if (!Same(wanted_[i], shown_[i])) then = {RowOf(i), ColumnOf(i)};
+  for (int i = rowStart + ScreenColumns; i < AreaEnd() && then.Row == 0; ++i)
+    if (InArea(i) && !Same(wanted_[i], shown_[i])) then = {RowOf(i), ColumnOf(i)};
   if (then.Row == 0) then = {cursor.Row, cursor.Column};
   auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(at_, then, false).size() : 0); };
 
@@ -450,7 +459,7 @@ int FrameWriter::DrawRowShifting(std::string& out, int row, const CursorView& cu
   Save(*best);
 
   // An unwritable last cell must not be moved.
-  const bool lastCellFixed = row == ScreenRows && caps_.AutoMargins && !caps_.NewlineGlitch;
+  const bool lastCellFixed = row == rows_ && caps_.AutoMargins && !caps_.NewlineGlitch;
   const int n = shift.By < 0 ? -shift.By : shift.By;
   for (int way = 0; way < (lastCellFixed ? 1 : 2); ++way) {
     Restore(*before);
@@ -536,7 +545,7 @@ bool FrameWriter::CanErase(const Pen& wanted) const {
 // force: a move that often costs a byte a cell. Priced first, and no way
 // once the price passes `within` or a cell would look different.
 size_t FrameWriter::RewritePrice(int row, int from, int to, size_t within) const {
-  if (!penKnown_ || from < 1 || to > ScreenColumns + 1) return kNoWay;
+  if (!penKnown_ || from < 1 || to > columns_ + 1) return kNoWay;
   size_t price = 0;
   for (int column = from; column < to; ++column) {
     const Look& look = shown_[CellIndex(row, column)];
@@ -597,7 +606,7 @@ std::string FrameWriter::TabMove(int row, int from, int to, size_t within) const
       offer(prices_.Ht, before, (before - first) / width + 1);
     }
     const int after = before ? before + width : first;
-    if (before != to && after <= ScreenColumns) offer(prices_.Ht, after, (after - first) / width + 1);
+    if (before != to && after <= columns_) offer(prices_.Ht, after, (after - first) / width + 1);
   }
   if (to < from && !prices_.Cbt.empty()) {
     const int first = (from - 2) / width * width + 1;  // one back tab away
@@ -683,7 +692,7 @@ std::string FrameWriter::RunBytes(const TerminalGlyph& glyph, int length) const 
 }
 
 int FrameWriter::NextChanged(int row, int after) const {
-  for (int column = after + 1; column <= ScreenColumns; ++column) {
+  for (int column = after + 1; column <= columns_; ++column) {
     const int index = CellIndex(row, column);
     if (!Same(wanted_[index], shown_[index])) return column;
   }
@@ -694,9 +703,9 @@ void FrameWriter::AfterWrite(int row, int next) {
   // Past the last column the cursor waits at the margin; with am and xenl
   // every terminal of the family agrees that the next glyph starts the next
   // row, and anything else is settled by an absolute move.
-  if (next > ScreenColumns && terminalColumns_ <= ScreenColumns) {
+  if (next > columns_ && terminalColumns_ <= columns_) {
     if (caps_.AutoMargins && caps_.NewlineGlitch)
-      at_ = {row, ScreenColumns, true};
+      at_ = {row, columns_, true};
     else
       at_ = {};
   } else {
@@ -708,7 +717,7 @@ void FrameWriter::AfterWrite(int row, int next) {
 // terminal shows, within the row.
 FrameWriter::Run FrameWriter::RunAt(int index) const {
   Run run{index, RowOf(index), ColumnOf(index), 1, wanted_[index]};
-  while (run.Column + run.Length <= ScreenColumns && Same(wanted_[index + run.Length], run.Wanted)) ++run.Length;
+  while (run.Column + run.Length <= columns_ && Same(wanted_[index + run.Length], run.Wanted)) ++run.Length;
   while (run.Length > 1 && Same(shown_[index + run.Length - 1], run.Wanted)) --run.Length;
   return run;
 }
@@ -716,7 +725,7 @@ FrameWriter::Run FrameWriter::RunAt(int index) const {
 // An 80-column terminal without the xenl delay scrolls when its last cell
 // is written; that one cell stays as it is.
 bool FrameWriter::Unwritable(const Run& run) const {
-  return run.Row == ScreenRows && run.Column == ScreenColumns && terminalColumns_ <= ScreenColumns &&
+  return run.Row == rows_ && run.Column == columns_ && terminalColumns_ <= columns_ &&
          caps_.AutoMargins && !caps_.NewlineGlitch;
 }
 
@@ -726,7 +735,7 @@ Pen FrameWriter::RunPen(const Run& run) const {
   const Pen ink = BlankPen(look.Ink);
   // A blank right before text on the same background takes the text's pen
   // at once: one colour change instead of two.
-  if (look.Ink.Reverse || run.Column + run.Length > ScreenColumns) return ink;
+  if (look.Ink.Reverse || run.Column + run.Length > columns_) return ink;
   const Look after = wanted_[run.Index + run.Length];
   if (!IsBlank(after.Shows) && !after.Ink.Reverse && !after.Ink.Underline && after.Ink.Bg == look.Ink.Bg &&
       PenChange(after.Ink).size() < PenChange(ink).size() + PenChange(ink, true, after.Ink).size())
@@ -740,7 +749,7 @@ Pen FrameWriter::RunPen(const Run& run) const {
 int FrameWriter::EraseRun(std::string& out, const Run& run, const Pen& ink) {
   const Look& look = run.Wanted;
   bool toEnd = !prices_.El.empty();
-  for (int c = run.Column; c <= ScreenColumns && toEnd; ++c)
+  for (int c = run.Column; c <= columns_ && toEnd; ++c)
     toEnd = Same(wanted_[run.Index + (c - run.Column)], look);
   const std::string& erase = toEnd ? prices_.El : prices_.Ech(run.Length);
   if (erase.empty()) return 0;
@@ -761,7 +770,7 @@ int FrameWriter::EraseRun(std::string& out, const Run& run, const Pen& ink) {
   at_ = start;
   SetPen(out, erasing);
   out += erase;
-  const int last = toEnd ? ScreenColumns : run.Column + run.Length - 1;
+  const int last = toEnd ? columns_ : run.Column + run.Length - 1;
   std::fill_n(&shown_[run.Index], last - run.Column + 1, Look{U' ', ' ', erasePen});
   return run.Index + (last - run.Column) + 1;
 }
@@ -773,7 +782,7 @@ void FrameWriter::WrapRun(Run& run) const {
       terminalColumns_ != ScreenColumns || !Repeatable(glyphs_[run.Wanted.Code]))
     return;
   int end = run.Index + run.Length;
-  while (end < ScreenCellCount && Same(wanted_[end], run.Wanted)) ++end;
+  while (end < AreaEnd() && Same(wanted_[end], run.Wanted)) ++end;
   while (end > run.Index + run.Length && Same(shown_[end - 1], run.Wanted)) --end;
   run.Length = end - run.Index;
 }
@@ -806,7 +815,7 @@ int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& ink) {
   // the terminals built on it) waiting to wrap one cell early; the run's
   // last glyph is spelled out instead.
   const int next = run.Index + run.Length;
-  const bool early = ColumnOf(next) == ScreenColumns && run.Length > 2;
+  const bool early = ColumnOf(next) == columns_ && run.Length > 2;
   // A rep that does not begin with its glyph would act at the margin where
   // the cursor waits to wrap: the first glyph goes out alone and takes the
   // cursor to the next row.
@@ -817,7 +826,7 @@ int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& ink) {
   if (bytes.size() < glyph.Bytes.size() * static_cast<size_t>(run.Length)) {
     repeated_ = true;
     if (glyph.Bytes.size() > 1) repeatedOther_ = true;
-    if (run.Length > ScreenColumns - run.Column + 1) repeatedAcross_ = true;
+    if (run.Length > columns_ - run.Column + 1) repeatedAcross_ = true;
   }
   out += bytes;
   std::fill_n(&shown_[run.Index], run.Length, Look{run.Wanted.Shows, run.Wanted.Code, ink});

@@ -102,7 +102,9 @@ class FrameWriter {
   // The terminal's contents are unknown (start, resize, resume, notice): the
   // next frame clears it and draws everything.
   void Invalidate();
-  void SetTerminalColumns(int columns) { terminalColumns_ = columns; }
+  // The terminal's size: frames fill as much of it as the screen has, from
+  // its top left; a smaller one shows the cells a view has put there.
+  void SetTerminalSize(int columns, int rows);
   // New options mid-run, once the terminal has said who it is. What the
   // terminal shows stays valid unless the glyphs change or it was sent
   // repeats (or erases) it turns out not to do; then the next frame draws
@@ -207,11 +209,18 @@ class FrameWriter {
   static constexpr int CellIndex(int row, int column) { return (row - 1) * ScreenColumns + (column - 1); }
   static constexpr int RowOf(int index) { return index / ScreenColumns + 1; }
   static constexpr int ColumnOf(int index) { return index % ScreenColumns + 1; }
+  // The cells drawn on: the index past the last row's, and whether a cell
+  // lies within the columns.
+  int AreaEnd() const { return rows_ * ScreenColumns; }
+  bool InArea(int index) const { return ColumnOf(index) <= columns_; }
 
   const TerminalCaps& caps_;
   FramePrices prices_;
   ColorMode mode_;
   int terminalColumns_;
+  // The part of the terminal drawn on: the cells from the top left.
+  int columns_ = ScreenColumns;
+  int rows_ = ScreenRows;
   bool unicode_;
   WriterOptions::Repeats repeat_;
   bool repeatAny_ = false;  // rep's first parameter is just the glyph itself

@@ -1,7 +1,8 @@
-# Resizing: a terminal below 80x25 shows a notice with its size, the size
-# needed and the way out; growing back brings the screen back intact; keys
-# typed meanwhile are dropped, Ctrl-C still quits. A storm of resizes costs
-# a redraw or two, and the cursor comes back as the editor has it.
+# Resizing: a terminal of 40x12 or more shows the screen through a view, a
+# smaller one a notice with its size, the size needed and the way out;
+# growing back brings the screen back intact; keys typed meanwhile wait for
+# the screen, Ctrl-C still quits. A storm of resizes costs a redraw or two,
+# and the cursor comes back as the editor has it.
 source "$(dirname "$0")/lib.sh"
 
 # The notice wraps at word breaks, so it is read as one line.
@@ -13,33 +14,49 @@ wait_for_notice() {
   done
   fail "timed out waiting for the notice: $1"
 }
+no_notice() { ! screen_text | grep -q "Joinkit needs a terminal"; }
 
 start tmux-256color "'$BIN'; echo \$? > status; sleep 60"
 wait_for "Press \[ENTER\]"
 sleep 0.3
 about=$(screen_text | sed "s/ *$//")
 
-tm resize-window -x 60 -y 20
-wait_for_notice "Joinkit needs a terminal of at least 80x25; this one is 60x20. Enlarge it, or press Ctrl-C to quit."
-screen_text | awk 'length > 60 { exit 1 }' || fail "the notice runs past the 60 columns"
+tm resize-window -x 30 -y 10
+wait_for_notice "Joinkit needs a terminal of at least 40x12; this one is 30x10. Enlarge it, or press Ctrl-C to quit."
+screen_text | awk 'length > 30 { exit 1 }' || fail "the notice runs past the 30 columns"
 tm resize-window -x 100 -y 30
 wait_for "Press \[ENTER\]"
 sleep 0.3
 [ "$(screen_text | head -25 | sed "s/ *$//")" = "$about" ] || fail "the about page did not come back whole"
 
-# Enter on the notice would skip the about page nobody could see.
-tm resize-window -x 80 -y 24
-wait_for_notice "Joinkit needs a terminal of at least 80x25; this one is 80x24. Enlarge it, or press Ctrl-C to quit."
+# One short of the minimum either way shows the notice; the minimum and
+# 80x24 show the screen, the help line last.
+for size in 39x12 40x11; do
+  tm resize-window -x "${size%x*}" -y "${size#*x}"
+  wait_for_notice "this one is $size."
+done
+for size in 40x12 80x24; do
+  tm resize-window -x "${size%x*}" -y "${size#*x}"
+  wait_for "^Please Press \[ENTER\]"
+  sleep 0.3
+  no_notice || fail "the notice at $size"
+  [ "$(screen_text | tail -1 | sed "s/ *$//")" = "Please Press [ENTER]" ] || fail "the help line is not last at $size"
+done
+# At 80x24 only a blank row is left out of the about page.
+[ "$(screen_text | sed "s/ *$//" | grep -v '^$')" = "$(grep -v '^$' <<<"$about")" ] ||
+  fail "80x24 left out more than a blank row"
+
+# Enter typed on the notice waits for the screen, and acts once it is back.
+tm resize-window -x 30 -y 10
+wait_for_notice "this one is 30x10"
 tm send-keys Enter
 sleep 0.5
 tm resize-window -x 80 -y 25
-wait_for "Press \[ENTER\]"
-sleep 0.5
-[ "$(screen_text | sed "s/ *$//")" = "$about" ] || fail "Enter typed on the notice acted after the resize"
+wait_for "Your Full Name"
 
 # Ctrl-C from the notice ends the program as Ctrl-C anywhere does.
-tm resize-window -x 80 -y 24
-wait_for_notice "this one is 80x24"
+tm resize-window -x 30 -y 10
+wait_for_notice "this one is 30x10"
 tm send-keys C-c
 wait_for_file status
 [ "$(cat status)" = 255 ] || fail "Ctrl-C on the notice: exit status $(cat status), wanted 255"
