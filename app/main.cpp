@@ -31,7 +31,7 @@ constexpr int kUsageStatus = 2;
 constexpr const char* kUsage =
     "Usage: joinkit [OPTION]...\n"
     "Fill in an application to join the Tavix network, on a full screen in a\n"
-    "terminal of at least 80x25, and write it to TAVIX.APP in the current directory.\n"
+    "terminal of at least 40x12, and write it to TAVIX.APP in the current directory.\n"
     "\n"
     "  -o, --output=FILE  write the application to FILE instead of TAVIX.APP\n"
     "  -e, --edit=FILE    start from the application in FILE, written by joinkit,\n"
