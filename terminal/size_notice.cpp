@@ -1,5 +1,7 @@
 #include "terminal/size_notice.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -39,4 +41,22 @@ std::string SizeNotice(const TerminalCaps& caps, int columns, int rows) {
   std::string out = ExpandCap(caps.Get(Cap::sgr0)) + ExpandCap(caps.Get(Cap::clear)) + ExpandCap(caps.Get(Cap::civis));
   for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "\r\n" : "") + lines[i];
   return out;
+}
+
+void TerminalSize::Read(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+  }
+}
+
+std::optional<std::string> TerminalSize::NoticeDue(const TerminalCaps& caps) {
+  if (Fits()) {
+    noticeShown_ = false;
+    return std::nullopt;
+  }
+  if (noticeShown_) return std::nullopt;
+  noticeShown_ = true;
+  return SizeNotice(caps, columns_, rows_);
 }

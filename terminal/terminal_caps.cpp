@@ -58,3 +58,9 @@ std::string ExpandCap(const std::string& cap, int p1, int p2) {
   const char* text = tiparm(cap.c_str(), p1, p2);
   return text ? WithoutPadding(text) : std::string();
 }
+
+std::optional<TerminalCaps> LoadUsableTerminalCaps(int fd) {
+  std::optional<TerminalCaps> caps = LoadTerminalCaps(nullptr, fd);
+  if (!caps || !caps->Has(Cap::cup)) caps = LoadTerminalCaps("vt100", fd);
+  return caps;
+}

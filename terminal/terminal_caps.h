@@ -57,5 +57,9 @@ struct TerminalCaps {
 // terminfo may ask for. Nothing when terminfo has no such entry.
 std::optional<TerminalCaps> LoadTerminalCaps(const char* term, int fd);
 
+// The entry of $TERM or, where it has none that can move the cursor, the
+// plainest one (vt100), so that an unknown TERM still gets a usable screen.
+std::optional<TerminalCaps> LoadUsableTerminalCaps(int fd);
+
 // A capability with its parameters filled in (tparm), padding removed.
 std::string ExpandCap(const std::string& cap, int p1 = 0, int p2 = 0);

@@ -1,6 +1,7 @@
 #include "terminal/terminal_modes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "terminal/output/cursor_look.h"
@@ -96,6 +97,14 @@ termios RawModes(termios t) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   return t;
+}
+
+bool SetModesAtOnce(int fd, const termios& modes, const std::function<void()>& interrupted) {
+  while (tcsetattr(fd, TCSANOW, &modes) != 0) {
+    if (errno != EINTR) return false;
+    interrupted();
+  }
+  return true;
 }
 
 std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {

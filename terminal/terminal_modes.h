@@ -5,6 +5,7 @@
 
 #include <termios.h>
 
+#include <functional>
 #include <string>
 
 #include "terminal/output/cursor_look.h"
@@ -14,6 +15,12 @@
 // The tty's modes for the program: bytes as they come (Ctrl-C and Ctrl-Z
 // too), nothing echoed, output as it is sent, eight bits a byte.
 termios RawModes(termios saved);
+// Sets fd's modes at once, not once the output has gone out (TCSADRAIN),
+// which a stalled terminal may never let happen: what was written is
+// already processed as the modes then were, and the wait would keep Ctrl-C
+// from being read. interrupted runs when a signal cut the call short, before
+// it is tried again (it may end the program). False when the call failed.
+bool SetModesAtOnce(int fd, const termios& modes, const std::function<void()>& interrupted);
 // The alternate screen, the keypad's application mode, bracketed paste and,
 // outside UTF-8, the line-drawing set made reachable.
 std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options);

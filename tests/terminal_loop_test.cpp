@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/observed_terminals.h"
@@ -396,6 +398,40 @@ TEST(TerminalReport, InATerminalAnsweringAsMosh) {
   for (const char* part : {"secondary attributes (CSI > c):   >1;10;0c", "Terminal: mosh\n",
                            "REP (repeat a glyph):             not sent\n", "cursor shapes:                    through terminfo's Ss"})
     EXPECT_NE(shown.find(part), std::string::npos) << part << " is missing from\n" << shown;
+}
+
+// --terminal-report on a terminal that another process floods and nobody
+// reads, so that not even the queries go out: Ctrl-C, SIGINT, SIGTERM and
+// SIGKILL each end it within the program's bound, the modes as they were.
+TEST(TerminalReport, EndsWithinTheBoundOnATerminalAnotherProcessFloods) {
+  const struct {
+    const char* What;
+    int Signal;  // 0: Ctrl-C typed
+    int Status;
+  } cases[] = {
+      {"Ctrl-C", 0, 255}, {"SIGINT", SIGINT, 255}, {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGKILL", SIGKILL, 128 + SIGKILL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    PtyProgram program({.KeepTerminal = true});
+    PtySession& pty = program.Pty();
+    const std::string before = pty.SttyState();
+    pty.HoldOutput(true);
+    const std::string flood = "dd if=/dev/zero bs=1k count=200 2>/dev/null & sleep 0.3; exec " JOINKIT_BINARY
+                              " --terminal-report";
+    ASSERT_TRUE(program.Start({"/bin/sh", "-c", flood}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(pty.Running());
+    if (c.Signal != 0) pty.Signal(c.Signal);
+    else pty.Send("\x03");
+    const auto sent = std::chrono::steady_clock::now();
+    while (pty.Running() && std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(1500))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(pty.Running()) << "still running 1.5 s after " << c.What;
+    EXPECT_EQ(pty.Finish(3000), c.Status);
+    if (c.Signal != SIGKILL) {
+      EXPECT_EQ(pty.SttyState(), before);
+    }
+  }
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ void KeyQueue::DetectLinuxConsole() {
   linuxConsole_ = ioctl(inFd_, TIOCLINUX, &shift) == 0;
 }
 
+void KeyQueue::DrainWake() {
+  char drain[64];
+  while (read(wakeFd_, drain, sizeof drain) > 0) {
+  }
+}
+
 void KeyQueue::Push(KeyEvent key) {
   if (key.What == KeyEvent::Kind::Break) {
     // Everything typed before Ctrl-Break is void; the program stops.

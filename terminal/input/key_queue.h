@@ -17,6 +17,13 @@ class KeyQueue {
  public:
   KeyQueue(int inFd, KeyDecoder decoder);
 
+  int Fd() const { return inFd_; }
+  // The read end of the pipe the signal handlers wake the loop's poll with
+  // (-1: none); what woke it is read away before the next wait.
+  void SetWakeFd(int fd) { wakeFd_ = fd; }
+  int WakeFd() const { return wakeFd_; }
+  void DrainWake();
+
   // Whether inFd is the Linux console, whose shift state is then read.
   void DetectLinuxConsole();
   // Keys typed while the terminal is too small for the screen wait for it
@@ -58,6 +65,7 @@ class KeyQueue {
   static constexpr size_t kKeysHeld = 1024;
 
   int inFd_;
+  int wakeFd_ = -1;
   KeyDecoder decoder_;
   std::deque<KeyEvent> keys_;
   std::vector<TerminalReply> replies_;
