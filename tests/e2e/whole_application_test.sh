@@ -8,8 +8,12 @@
 # wrong, with the screen as it was. Nothing is typed after a lone Escape until
 # the screen shows it was taken as Escape, since a following key's bytes
 # would otherwise join it into one sequence.
+#
+# A second argument gives the terminal's size (80x25 unless given): a smaller
+# one shows the screen through a view, and the run must come out the same.
 set -u
 BIN=$(readlink -f "$1")
+SIZE=${2:-80x25}
 [ -x "$BIN" ] || { echo "FAIL: no program at $1"; exit 1; }
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
@@ -45,10 +49,13 @@ fail() {
 TIMEOUT_S=30
 
 # Waits for a fixed text somewhere on the screen.
+# A terminal narrower than the screen may end a row just after the text,
+# where the frame's edge would stand.
 wait_for() {
-  local deadline=$((SECONDS + TIMEOUT_S))
+  local deadline=$((SECONDS + TIMEOUT_S)) text=$1
+  ((${SIZE%x*} < 80)) && text=${text%"${text##*[! ]}"}
   while ((SECONDS < deadline)); do
-    tm capture-pane -p 2>/dev/null | grep -Fq -- "$1" && return 0
+    tm capture-pane -p 2>/dev/null | grep -Fq -- "$text" && return 0
     sleep 0.05
   done
   fail "timed out waiting for: $1"
@@ -71,7 +78,7 @@ type_text() { tm send-keys -l -- "$1" || fail "send-keys -l $1"; }
 # The program's exit status goes to a file; the pane then stays open so that
 # a failure can still show the last screen.
 tm start-server \; set -g exit-empty off \; \
-  new-session -d -x 80 -y 25 -c "$WORK" \
+  new-session -d -x "${SIZE%x*}" -y "${SIZE#*x}" -c "$WORK" \
   "cd '$WORK' && '$BIN'; echo \$? > '$WORK/status'; sleep 600" </dev/null ||
   fail "tmux did not start"
 SOCK_PATH=$(tm display -p '#{socket_path}')
