@@ -1,7 +1,8 @@
 // The frame writer checked against libvterm, a terminal emulator written
 // elsewhere, beside the emulator of these tests: random frames and every
 // screen of a whole run of the program, fed to both and compared with the
-// wanted cells one by one (character, colours, attributes) and the cursor.
+// wanted cells one by one (character, colours, attributes) and the cursor;
+// and every screen of a run through the view of a smaller terminal.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -18,6 +19,7 @@
 #include "terminal/input/terminal_keys.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/output/frame_writer.h"
+#include "terminal/output/screen_view.h"
 
 #ifdef JOINKIT_HAVE_VTERM
 #include <vterm.h>
@@ -30,7 +32,7 @@ namespace {
 // libvterm's screen with what the callbacks report of the cursor.
 class Vterm {
  public:
-  explicit Vterm(bool utf8) : vt_(vterm_new(ScreenRows, ScreenColumns)) {
+  explicit Vterm(bool utf8, int rows = ScreenRows, int columns = ScreenColumns) : vt_(vterm_new(rows, columns)) {
     vterm_set_utf8(vt_, utf8);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
@@ -106,9 +108,12 @@ std::vector<Variant> Variants() {
 // Feeds one frame to both terminals and compares them with the cells.
 class Pair {
  public:
-  Pair(const TerminalCaps& caps, const WriterOptions& options)
-      : caps_(caps), options_(options), writer_(caps, ScreenColumns, options), vterm_(options.Unicode),
-        own_(caps.BackColorErase, caps.Get(Cap::acsc)) {
+  // A terminal smaller than the screen is libvterm's alone: the test
+  // emulator is 80x25.
+  Pair(const TerminalCaps& caps, const WriterOptions& options, int rows = ScreenRows, int columns = ScreenColumns)
+      : caps_(caps), options_(options), writer_(caps, columns, options), vterm_(options.Unicode, rows, columns),
+        own_(caps.BackColorErase, caps.Get(Cap::acsc)), rows_(rows), columns_(columns) {
+    writer_.SetTerminalSize(columns, rows);
     const std::string setup = SetupBytes(caps, options);
     vterm_.Feed(setup);
     own_.Feed(setup);
@@ -122,8 +127,8 @@ class Pair {
     ASSERT_EQ(own_.Unknown, "") << where;
     const ColorMode mode = ColorModeFor(caps_);
     int wrong = 0;
-    for (int row = 1; row <= ScreenRows; ++row)
-      for (int column = 1; column <= ScreenColumns; ++column) {
+    for (int row = 1; row <= rows_; ++row)
+      for (int column = 1; column <= columns_; ++column) {
         const ScreenCell cell = cells[(row - 1) * ScreenColumns + (column - 1)];
         const char32_t glyph = GlyphFor(cell.Ch, options_.Unicode, caps_).Shows;
         const Pen ink = PenFor(cell.Attr, mode);
@@ -133,7 +138,8 @@ class Pair {
                         << uint32_t(theirs.Glyph) << " fg " << std::dec << theirs.Ink.Fg << " bg " << theirs.Ink.Bg
                         << " instead of U+" << std::hex << uint32_t(glyph) << std::dec << " fg " << ink.Fg << " bg "
                         << ink.Bg;
-        if (!LooksTheSame(own_.Cells[row - 1][column - 1], glyph, ink) && wrong++ < 3)
+        if (rows_ == ScreenRows && columns_ == ScreenColumns &&
+            !LooksTheSame(own_.Cells[row - 1][column - 1], glyph, ink) && wrong++ < 3)
           ADD_FAILURE() << where << ": the test emulator's cell " << column << "," << row << " differs";
       }
     EXPECT_EQ(vterm_.CursorVisible, !cursor.Hidden) << where;
@@ -155,6 +161,7 @@ class Pair {
   FrameWriter writer_;
   Vterm vterm_;
   TerminalEmulator own_;
+  int rows_, columns_;
 };
 
 TEST(AgainstLibvterm, RandomFrames) {
@@ -219,6 +226,41 @@ TEST(AgainstLibvterm, ScreensOfAWholeRun) {
     RunJoinkit(console, report);
     EXPECT_EQ(screens, static_cast<int>(keys.size())) << variant.Name;
     if (HasFailure()) return;
+  }
+}
+
+// The same run on terminals smaller than the screen: each frame of the
+// view, drawn on so many rows and columns only, shows in libvterm as the
+// view has it, the cursor on the cell that has it on the screen.
+TEST(AgainstLibvterm, ScreensOfAWholeRunThroughAView) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  const std::vector<std::string> keys = {
+      "Enter", "Enter", "A", "n", "n", "Ctrl-P", "Enter", "Ctrl-Left", "Ins", "B", "Ctrl-End", "Enter", "Down",
+      "Enter", "x", "Esc", "Up", "Up", "Enter", "Enter", "Q", "Enter", "Down", "Enter", "Esc", "Esc",
+      "Down", "Down", "Down", "Down", "Enter", "y", "n", "y", "s", "u", "b", "Enter", "n", "Enter"};
+  for (auto [rows, columns] : {std::pair{24, 80}, {21, 80}, {20, 64}, {12, 40}}) {
+    for (const Variant& variant : Variants()) {
+      const std::string name = std::to_string(columns) + "x" + std::to_string(rows) + " " + variant.Name;
+      ScratchDirectory dir;
+      Pair pair(caps, variant.Options, rows, columns);
+      ScreenView view;
+      ScreenCell viewed[ScreenCellCount];
+      HeadlessConsole console(keys);
+      console.OnKeyRead = [&](size_t index) {
+        if (::testing::Test::HasFailure()) return;
+        CursorView cursor = CursorViewOf(Console);
+        view.Layout(Console.Cells, {cursor.Row, cursor.Column}, rows, columns);
+        view.Compose(Console.Cells, viewed);
+        const auto at = view.TerminalPlace({cursor.Row, cursor.Column});
+        ASSERT_TRUE(at) << name << " before key " << index;
+        cursor.Row = at->Row;
+        cursor.Column = at->Column;
+        pair.Frame(viewed, cursor, name + " before key " + std::to_string(index));
+      };
+      std::string report;
+      RunJoinkit(console, report);
+      if (HasFailure()) return;
+    }
   }
 }
 
