@@ -72,19 +72,23 @@ tm send-keys Enter
 sleep 0.3
 tm pipe-pane -o "cat > $WORK/storm.log"
 sleep 0.2
+storm_start=$(date +%s%N)
 for i in $(seq 50); do
   tm resize-window -x $((70 + (i % 2) * 30)) -y $((22 + (i % 2) * 8))
   sleep 0.005
 done
 tm resize-window -x 80 -y 25
+storm_ms=$((($(date +%s%N) - storm_start) / 1000000))
 wait_for "Please Enter Your Full Name"
 sleep 0.5
 tm pipe-pane
 # tmux passes a resize on to the pane at most every quarter second, so the
-# program sees a few of the fifty; each of those may cost one redraw (a
-# frame or the notice), each begins with tmux-256color's clear.
+# program sees a few of the fifty (more where a busy machine stretches the
+# storm); each of those may cost one redraw, each begins with
+# tmux-256color's clear.
 clears=$(grep -aoF $'\e[H\e[J' storm.log | wc -l)
-[ "$clears" -ge 1 ] && [ "$clears" -le 5 ] || fail "the resize storm cost $clears redraws"
+most=$((2 + storm_ms / 250))
+[ "$clears" -ge 1 ] && [ "$clears" -le "$most" ] || fail "the resize storm of $storm_ms ms cost $clears redraws"
 [ "$(tm display -p '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden after the resize storm"
 # After the last redraw: the cursor shown, then in the bar shape of insert.
 last=$(awk 'BEGIN { RS = "\033\\[H\033\\[J" } { r = $0 } END { printf "%s", r }' storm.log | cat -v)
