@@ -117,13 +117,13 @@ std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
 
 std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own) {
   const CursorLook look = CursorLookFor(caps, options.Decscusr, own);
-  // Leaving the alternate screen through private mode 1049 restores the
-  // cursor as saved on entering it, pen included: the pen needs no reset.
-  const std::string rmcup = ExpandCap(caps.Get(Cap::rmcup));
-  const bool penComesBack = rmcup.find("\x1b[?1049l") != std::string::npos;
-  std::string restore = (penComesBack ? std::string() : ExpandCap(caps.Get(Cap::sgr0))) + look.Show;
+  // The pen is reset on every terminal: leaving the alternate screen brings
+  // back the one saved on entering it only where the terminal keeps one
+  // (GNU screen without altscreen, mosh and xterm with titeInhibit do not),
+  // and the shell would go on in the program's last colours.
+  std::string restore = ExpandCap(caps.Get(Cap::sgr0)) + look.Show;
   if (!options.Unicode) restore += ExpandCap(caps.Get(Cap::rmacs));
   restore += look.ShapeReset + (caps.Has(Cap::BD) ? ExpandCap(caps.Get(Cap::BD)) : kPasteOff) +
-             ExpandCap(caps.Get(Cap::rmkx)) + rmcup;
+             ExpandCap(caps.Get(Cap::rmkx)) + ExpandCap(caps.Get(Cap::rmcup));
   return JoinPrivateModes(restore);
 }

@@ -309,14 +309,16 @@ std::vector<int> ShapesIn(const std::string& bytes) {
 // At exit and before a suspend (the same bytes): the shape the terminal
 // reported, whichever of 0 to 6 it was; without a report (or with DECRQSS
 // not known), DECSCUSR 0 where that is the profile's own shape and Se (a
-// steady block in xterm's entry) elsewhere; nothing where no shape was set.
+// steady block in xterm's entry) elsewhere, a steady block too where 0 is
+// some other fixed shape and terminfo has no Se (rxvt-unicode's blinking
+// block); nothing where no shape was set.
 TEST(CursorAtExit, TheReportedShapeElseTheProfilesOwnElseSe) {
   const struct {
     const char* Row;
     std::vector<int> Unreported;  // the shape sent without a report
     bool ShapeSet = true;         // the frames set a shape at all
   } cases[] = {
-      {"xterm", {2}},      {"rxvt-unicode", {0}}, {"st", {2}},        {"VTE", {0}},
+      {"xterm", {2}},      {"rxvt-unicode", {2}}, {"st", {2}},        {"VTE", {0}},
       {"konsole", {0}},    {"kitty", {0}},        {"mlterm", {0}},    {"alacritty", {0}},
       {"terminology", {2}}, {"qterminal", {2}},   {"xterm.js", {2}},  {"mosh", {2}},
       {"tmux", {2}},       {"screen", {}, false}, {"dvtm", {}, false},

@@ -60,6 +60,8 @@ constexpr Da2Match kNoDa2{};
 // ZeroIsOwn: whether CSI 0 SP q gives back the shape of the user's own
 //   profile rather than a fixed one; at the end it then stands in for a
 //   shape the terminal did not report.
+// SeStandIn: the shape sent at the end instead where the terminal reports
+//   none, its 0 is a fixed shape and terminfo has no Se; -1 none.
 // Bce: whether erasing paints the pen's background where terminfo says so
 //   (screen erases in the default background unless its bce option is on).
 // Synchronized output is not in the table: every terminal here that reports
@@ -78,6 +80,7 @@ struct KnownTerminal {
   bool Decscusr;
   bool ZeroIsOwn;
   bool Bce;
+  int SeStandIn = -1;
 };
 
 constexpr KnownTerminal kKnownTerminals[] = {
@@ -99,8 +102,10 @@ constexpr KnownTerminal kKnownTerminals[] = {
     // GNU screen 4.9.0: no REP, drops cursor shapes, erases in the default
     // background.
     {"screen",       nullptr,         0,   Da2(83),              -1,  InScreen,   Repeats::None,  false, false, false, false},
-    // rxvt-unicode 9.30 ignores REP.
-    {"rxvt-unicode", nullptr,         0,   Da2(85),              -1,  nullptr,    Repeats::None,  false, true,  true,  true},
+    // rxvt-unicode 9.30 ignores REP. Its DECSCUSR 0 is a blinking block
+    // whatever the profile says, and it reports no shape: a steady block,
+    // its default and xterm's Se, is the likeliest to be the user's.
+    {"rxvt-unicode", nullptr,         0,   Da2(85),              -1,  nullptr,    Repeats::None,  false, true,  false, true, 2},
     // VTE 0.70.6 (xfce4-terminal 1.0.4, sakura 3.8.6).
     {"VTE",          nullptr,         0,   Da2(65),              -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
     // mlterm 3.9.0: no Ss in its terminfo entry, yet it takes the shapes.
@@ -214,7 +219,8 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
 }
 
 OwnShape OwnShapeOf(const TerminalIdentity& identity, const Environment& env) {
-  return {identity.CursorStyle, Identify(identity, env).ZeroIsOwn};
+  const KnownTerminal& known = Identify(identity, env);
+  return {identity.CursorStyle, known.ZeroIsOwn, known.SeStandIn};
 }
 
 std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env) {
@@ -291,7 +297,9 @@ std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& ide
   const CursorLook look = CursorLookFor(caps, options.Decscusr, OwnShapeOf(identity, env));
   line("cursor shape at exit:", look.ShapeCap.empty()                ? "left alone"
                                 : identity.CursorStyle >= 0         ? "the one reported, " + Visible(look.ShapeReset)
-                                : Identify(identity, env).ZeroIsOwn ? "the profile's own, " + Visible(look.ShapeReset)
+                                : known.ZeroIsOwn                   ? "the profile's own, " + Visible(look.ShapeReset)
+                                : known.SeStandIn >= 0 && !(caps.Has(Cap::Ss) && caps.Has(Cap::Se))
+                                    ? "the default profile's, " + Visible(look.ShapeReset)
                                 : caps.Has(Cap::Se) && look.ShapeReset == ExpandCap(caps.Get(Cap::Se))
                                     ? "terminfo's Se, " + Visible(look.ShapeReset)
                                     : Visible(look.ShapeReset));

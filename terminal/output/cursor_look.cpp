@@ -24,10 +24,12 @@ CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr, const OwnShape
   // user's profile has.
   if (own.Reported >= 0)
     look.ShapeReset = ExpandCap(look.ShapeCap, own.Reported);
-  else if (own.ZeroIsOwn || !caps.Has(Cap::Ss) || !caps.Has(Cap::Se))
+  else if (own.ZeroIsOwn)
     look.ShapeReset = ExpandCap(look.ShapeCap, kDecscusrTerminalsOwn);
-  else
+  else if (caps.Has(Cap::Ss) && caps.Has(Cap::Se))
     look.ShapeReset = ExpandCap(caps.Get(Cap::Se));
+  else
+    look.ShapeReset = ExpandCap(look.ShapeCap, own.SeStandIn >= 0 ? own.SeStandIn : kDecscusrTerminalsOwn);
   return look;
 }
 

@@ -12,6 +12,9 @@
 struct OwnShape {
   int Reported = -1;       // its DECSCUSR shape, as DECRQSS answered; -1 none
   bool ZeroIsOwn = false;  // DECSCUSR 0 is the shape of the user's profile, not a fixed one
+  // The DECSCUSR shape that stands in for Se where terminfo has none and 0
+  // is a fixed shape other than the default profile's; -1 none.
+  int SeStandIn = -1;
 };
 
 struct CursorLook {
@@ -22,8 +25,8 @@ struct CursorLook {
   // cnorm stops the blinking), which that sequence would undo at once.
   std::string Show;
   // What puts the user's own shape back: the shape the terminal reported;
-  // without one, DECSCUSR 0 where that is the user's, else Se, or the shape
-  // sequence's 0; nothing where the shape was never set.
+  // without one, DECSCUSR 0 where that is the user's, else Se, its stand-in,
+  // or the shape sequence's 0; nothing where the shape was never set.
   std::string ShapeReset;
 
   // The PC's cursor: a blinking underline, a bar for insert.
