@@ -78,11 +78,16 @@ long long NowMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void SetHandler(int sig, void (*handler)(int), int flags) {
+struct sigaction ActionOf(void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
+  return action;
+}
+
+void SetHandler(int sig, void (*handler)(int), int flags) {
+  const struct sigaction action = ActionOf(handler, flags);
   sigaction(sig, &action, nullptr);
 }
 
@@ -152,24 +157,49 @@ constexpr Handler kNoteHandlers[] = {
     {SIGTSTP, OnSuspend, SA_RESTART, true},
 };
 
+// Handlers are swapped as a set, one sigaction a signal: each call puts the
+// new handler in and reads the old one back. Every signal waits meanwhile,
+// so none meets a handler that is about to be swapped back, and a signal
+// that was ignored and is ignored again is dropped, as it would have been.
+class AllBlocked {
+ public:
+  AllBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~AllBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  AllBlocked(const AllBlocked&) = delete;
+  AllBlocked& operator=(const AllBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void Replace(int sig, void (*handler)(int), int flags, bool keepIgnored) {
   // Where two names share a number, the handler it had is kept only once.
-  if (g_installed[sig] || sigaction(sig, nullptr, &g_previous[sig]) != 0) return;
-  if (keepIgnored && g_previous[sig].sa_handler == SIG_IGN) return;
+  if (g_installed[sig]) return;
+  const struct sigaction ours = ActionOf(handler, flags);
+  if (sigaction(sig, &ours, &g_previous[sig]) != 0) return;
+  if (keepIgnored && g_previous[sig].sa_handler == SIG_IGN) {
+    sigaction(sig, &g_previous[sig], nullptr);
+    return;
+  }
   g_installed[sig] = true;
-  SetHandler(sig, handler, flags);
 }
 
+// Only a handler that is still ours is given back: one someone else set
+// meanwhile is put back in its place.
 void GiveBack(int sig, void (*ours)(int)) {
   if (!g_installed[sig]) return;
   g_installed[sig] = false;
+  // After a hangup SIGHUP stays ignored: the shell forwards it on the way
+  // out, and it must not end the program by the signal instead.
+  const struct sigaction ignored = ActionOf(SIG_IGN, 0);
+  const bool hungUp = sig == SIGHUP && NoteFlag(Note::HangUp);
   struct sigaction current {};
-  if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != ours) return;
-  if (sig == SIGHUP && NoteFlag(Note::HangUp)) {
-    SetHandler(SIGHUP, SIG_IGN, 0);
-    return;
-  }
-  sigaction(sig, &g_previous[sig], nullptr);
+  if (sigaction(sig, hungUp ? &ignored : &g_previous[sig], &current) != 0) return;
+  if (current.sa_handler != ours) sigaction(sig, &current, nullptr);
 }
 
 }  // namespace
@@ -247,11 +277,13 @@ bool WriteWithin(int fd, std::string_view bytes, int waitMs, Bound bound) {
 void SetWakeFd(int fd) { g_wakeFd = fd; }
 
 void Install() {
+  const AllBlocked blocked;
   for (int sig : EndingSignals()) Replace(sig, OnEnd, 0, true);
   for (const Handler& h : kNoteHandlers) Replace(h.Signal, h.Function, h.Flags, h.KeepIgnored);
 }
 
 void Uninstall() {
+  const AllBlocked blocked;
   for (const Handler& h : kNoteHandlers) GiveBack(h.Signal, h.Function);
   for (int sig : EndingSignals()) GiveBack(sig, OnEnd);
 }
