@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "applicant.h"
 #include "console/console.h"
@@ -115,40 +116,61 @@ void DrawMainScreen() {
   WriteInColor(14, " To Save And Exit. ");
 }
 
+namespace {
+
+// The about page's 26 lines: a logo row (1..8, 0 for none) and the text
+// beside it or on its own.
+struct AboutLine {
+  int LogoRow;
+  std::string Text;
+};
+
+std::vector<AboutLine> AboutPage() {
+  return {
+      {0, " "},
+      {1, "Joinkit was written and is supported by:"},
+      {2, "Quillfeather Software"},
+      {3, "P.O. Box 4417"},
+      {4, "Millbrook, OR 97999"},
+      {5, "Voice: (555) 555-0142"},
+      {6, ""},
+      {7, "\"Software for the sysop in all of us\""},
+      {8, ""},
+      {0, "   Quillfeather Software (TM)"},
+      {0, " "},
+      {0, " We would like to thank you for taking the time to view this information "},
+      {0, " regarding Tavix.  This program will assist you in creating your "},
+      {0, " application for Tavix.  You must complete this application and return "},
+      {0, " it to your Area Coordinator. "},
+      {0, " "},
+      {0, " If there is not currently an area coordinator in your area please send your"},
+      {0, " application to the Regional Coordinator."},
+      {0, " "},
+      {0, CoordinatorLine("USA / Unlisted", "Dorian Vale", "517:1/0")},
+      {0, CoordinatorLine("Europe", "Henrik Lodde", "517:2/0")},
+      {0, CoordinatorLine("Canada", "Gail Ferrand", "517:3/0")},
+      {0, CoordinatorLine("Asia", "Kenji Arami", "517:4/0")},
+      {0, " "},
+      {0, " The latest JOINKIT can be file requested from 517:1/0 as the magic name"},
+      {0, " TAVIX, or downloaded from ftp.example.net in the /pub/tavix directory."},
+  };
+}
+
+}  // namespace
+
+std::vector<std::string> AboutPageWords() {
+  std::vector<std::string> words;
+  for (const AboutLine& line : AboutPage()) words.push_back(line.Text);
+  return words;
+}
+
 void ShowAboutPage() {
   ConsoleClear();
   ConsoleSetForeground(15);
   // 26 lines and a final line end take 27 rows, so the first two lines
   // scroll off the top and the page ends with the cursor on a blank row 25.
-  const std::string lines[] = {
-      " ",
-      LogoLine(1, "Joinkit was written and is supported by:"),
-      LogoLine(2, "Quillfeather Software"),
-      LogoLine(3, "P.O. Box 4417"),
-      LogoLine(4, "Millbrook, OR 97999"),
-      LogoLine(5, "Voice: (555) 555-0142"),
-      LogoLine(6),
-      LogoLine(7, "\"Software for the sysop in all of us\""),
-      LogoLine(8),
-      "   Quillfeather Software (TM)",
-      " ",
-      " We would like to thank you for taking the time to view this information ",
-      " regarding Tavix.  This program will assist you in creating your ",
-      " application for Tavix.  You must complete this application and return ",
-      " it to your Area Coordinator. ",
-      " ",
-      " If there is not currently an area coordinator in your area please send your",
-      " application to the Regional Coordinator.",
-      " ",
-      CoordinatorLine("USA / Unlisted", "Dorian Vale", "517:1/0"),
-      CoordinatorLine("Europe", "Henrik Lodde", "517:2/0"),
-      CoordinatorLine("Canada", "Gail Ferrand", "517:3/0"),
-      CoordinatorLine("Asia", "Kenji Arami", "517:4/0"),
-      " ",
-      " The latest JOINKIT can be file requested from 517:1/0 as the magic name",
-      " TAVIX, or downloaded from ftp.example.net in the /pub/tavix directory.",
-  };
-  for (const std::string& line : lines) ConsoleWriteLine(line);
+  for (const AboutLine& line : AboutPage())
+    ConsoleWriteLine(line.LogoRow == 0 ? line.Text : LogoLine(line.LogoRow, line.Text));
 }
 
 void WaitForEnter() {

@@ -2,8 +2,14 @@
 // bottom-row key prompt.
 #pragma once
 
+#include <string>
+#include <vector>
+
 void DrawBackdrop();
 void DrawBanner();
 void DrawMainScreen();
 void ShowAboutPage();
+// The about page's lines as text, without the logo beside them: where a
+// line is the logo alone, an empty one.
+std::vector<std::string> AboutPageWords();
 void WaitForEnter();

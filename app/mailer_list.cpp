@@ -7,6 +7,7 @@
 #include "draft.h"
 #include "console/console.h"
 #include "edit_style.h"
+#include "field_rules.h"
 #include "mailer_rows.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/highlight_bar.h"
@@ -33,7 +34,7 @@ void WriteListRow(size_t index, int foreground, int background) {
 
 void ChooseMailer() {
   DrawBackdrop();
-  OpenPopup(ListBuffer, 20, 2, 60, 24, 3, 0, 8, "Which Front-End Do You Use?", true);
+  OpenPopup(ListBuffer, 20, 2, 60, 24, 3, 0, 8, MailerListTitle, true);
   for (size_t i = 0; i < RowCount; ++i) WriteListRow(i, 7, 0);
 
   RunHighlightBar({
@@ -46,7 +47,7 @@ void ChooseMailer() {
       .OnEnter =
           [](size_t i) {
             if (i == UnlistedMailerRow)
-              PromptInPopup("Please enter mailer type and version?", Applicant.Mailer);
+              PromptInPopup(UnlistedMailerTitle, Applicant.Mailer);
             else
               Applicant.Mailer = MailerStoredTable[i];
             Progress.MailerRow = static_cast<int>(i);
@@ -65,7 +66,7 @@ void PromptInPopup(std::string_view title, std::string& text) {
   ConsoleSetForeground(9);
   ConsoleWrite("> ");
   std::string working = text;
-  EditHere(working, 55);
+  EditHere(working, EntryFieldWidth);
   text = working;
   ClosePopup(InputBuffer);
 }

@@ -6,6 +6,9 @@
 
 #include "toolkit/video.h"
 
+inline constexpr std::string_view MailerListTitle = "Which Front-End Do You Use?";
+inline constexpr std::string_view UnlistedMailerTitle = "Please enter mailer type and version?";
+
 extern SaveBuffer ListBuffer;
 extern SaveBuffer InputBuffer;
 

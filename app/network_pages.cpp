@@ -2,9 +2,6 @@
 // question, and the sub-domain entry after the e-mail question.
 #include "network_pages.h"
 
-#include <string_view>
-#include <vector>
-
 #include "applicant.h"
 #include "banner.h"
 #include "console/console.h"
@@ -13,17 +10,9 @@
 #include "toolkit/settings.h"
 #include "toolkit/yes_no.h"
 
-namespace {
-
-struct NetworkPage {
-  int FirstRow;
-  std::vector<std::string_view> Lines;  // "" is an empty row
-  std::string_view Question;
-};
-
 // The question lands where the last line end leaves the cursor, so the
 // number of lines fixes its row.
-const NetworkPage kPages[4] = {
+const std::array<NetworkPage, 4> NetworkPages = {{
     {9,
      {"Tavix is a growing network.  There are still several areas which",
       "do not have Area Coordinators or Regional Coordinators.  ",
@@ -61,17 +50,21 @@ const NetworkPage kPages[4] = {
       "",
       ""},
      "Would you be willing to be a moderator of an echo? "},
-};
+}};
 
-constexpr int EmailPage = 3;
+bool QuestionDefault(int page) {
+  return Progress.Answered[page] ? Applicant.Answers[page] != 0 : ToolkitSettings.YesNoDefault;
+}
+
+namespace {
 
 // A question answered before (in a draft or a file read back) offers that
 // answer as its default, and Esc leaves it standing, as Esc leaves a field's
 // text; any other question is asked as ever.
 bool AskQuestion(int page) {
-  const std::string_view question = kPages[page - 1].Question;
+  const std::string_view question = NetworkPages[page - 1].Question;
   if (!Progress.Answered[page]) return AskYesNo(question);
-  const bool kept = Applicant.Answers[page] != 0;
+  const bool kept = QuestionDefault(page);
   const bool defaultYes = ToolkitSettings.YesNoDefault;
   const bool escapedBefore = ToolkitSettings.YesNoEscaped;
   ToolkitSettings.YesNoDefault = kept;
@@ -87,7 +80,7 @@ bool AskQuestion(int page) {
 
 void AskNetworkQuestions() {
   for (int page = 1; page <= 4; ++page) {
-    const NetworkPage& p = kPages[page - 1];
+    const NetworkPage& p = NetworkPages[page - 1];
     ConsoleClear();
     DrawBanner();
     ConsoleGoto(1, p.FirstRow);
@@ -96,7 +89,7 @@ void AskNetworkQuestions() {
     Progress.Answered[page] = true;
     KeepDraft();
     if (page == EmailPage && Applicant.Answers[page] != 0) {
-      PromptInPopup("Please enter a preferred sub-domain name?", Applicant.SubDomain);
+      PromptInPopup(SubDomainTitle, Applicant.SubDomain);
       KeepDraft();
     }
   }

@@ -29,29 +29,28 @@ void ResetApplication() {
 
 // A draft left by an earlier run of the same application is offered before
 // anything else; No throws it away.
-void OfferDraft(ResumeChoice choice) {
+void OfferDraft(ResumeChoice choice, bool (*askToResume)(std::time_t)) {
   if (choice == ResumeChoice::Never) return;
   const auto found = FindDraft();
   if (!found) return;
-  if (choice == ResumeChoice::Ask && !AskToResume(found->KeptAt)) {
+  if (choice == ResumeChoice::Ask && !askToResume(found->KeptAt)) {
     RemoveDraft();
     return;
   }
   UseSavedApplication(found->Saved);
 }
 
-void RunSequence(JoinkitRun& run) {
+void RunSequence(JoinkitRun& run, const ApplicationScreens& screens) {
   // Nothing is typed into an application that could not be saved.
   CheckApplicationFile(run.OutputPath);
   if (run.Edited) UseSavedApplication(*run.Edited);
   StartDraft(run.KeepsDraft, run.DraftFolder, run.OutputPath);
-  OfferDraft(run.Resume);
-  ShowAboutPage();
-  WaitForEnter();
-  EditPersonalForm();
-  EditBbsForm();
-  ChooseMailer();
-  AskNetworkQuestions();
+  OfferDraft(run.Resume, screens.AskToResume);
+  screens.ShowAbout();
+  screens.EditPersonal();
+  screens.EditBbs();
+  screens.ChooseMailer();
+  screens.AskQuestions();
   try {
     WriteApplicationFile(run.OutputPath);
   } catch (const ProgramStop& stop) {
@@ -59,7 +58,16 @@ void RunSequence(JoinkitRun& run) {
     throw;
   }
   RemoveDraft();
-  ShowClosingPage(run.OutputShownAs.empty() ? run.OutputPath : run.OutputShownAs);
+  screens.ShowClosing(run.OutputShownAs.empty() ? run.OutputPath : run.OutputShownAs);
+}
+
+void ShowAboutAndWait() {
+  ShowAboutPage();
+  WaitForEnter();
+}
+
+void ShowClosingAndWait(const std::string& fileName) {
+  ShowClosingPage(fileName);
   WaitForEnter();
   ConsoleSetForeground(7);
   ConsoleSetBackground(0);
@@ -69,6 +77,25 @@ void RunSequence(JoinkitRun& run) {
 
 }  // namespace
 
+const ApplicationScreens FullScreens{
+    .AskToResume = AskToResume,
+    .ShowAbout = ShowAboutAndWait,
+    .EditPersonal = EditPersonalForm,
+    .EditBbs = EditBbsForm,
+    .ChooseMailer = ChooseMailer,
+    .AskQuestions = AskNetworkQuestions,
+    .ShowClosing = ShowClosingAndWait,
+};
+
+const std::array<std::string_view, 6> ClosingWords = {
+    " ",
+    " Thank you for your interest in Tavix!",
+    " ",
+    " If you have any questions please call us at (555) 555-0142.",
+    "",
+    " For a custom created copy of JOINKIT for your network please contact us!",
+};
+
 void ShowClosingPage(const std::string& fileName) {
   ConsoleWrite(" Creating ");
   ConsoleWrite(fileName);
@@ -77,15 +104,10 @@ void ShowClosingPage(const std::string& fileName) {
     ConsolePause(100);
   }
   ConsoleWriteLine(" ");
-  ConsoleWriteLine(" ");
-  ConsoleWriteLine(" Thank you for your interest in Tavix!");
-  ConsoleWriteLine(" ");
-  ConsoleWriteLine(" If you have any questions please call us at (555) 555-0142.");
-  ConsoleWriteLine();
-  ConsoleWriteLine(" For a custom created copy of JOINKIT for your network please contact us!");
+  for (std::string_view line : ClosingWords) ConsoleWriteLine(line);
 }
 
-void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run) {
+void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run, const ApplicationScreens& screens) {
   run.Status = 0;
   run.Report.clear();
   run.UnsavedLines.clear();
@@ -95,7 +117,7 @@ void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run) {
   InstallColorPrompt();
   ResetApplication();
   try {
-    RunSequence(run);
+    RunSequence(run, screens);
   } catch (const ProgramStop& stop) {
     run.Status = stop.Status;
     run.Report = stop.Report;

@@ -1,8 +1,11 @@
 // The program's run from start to exit, as one call that tests can repeat.
 #pragma once
 
+#include <array>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "applicant.h"
@@ -35,10 +38,25 @@ struct JoinkitRun {
   std::string DraftNote;
 };
 
+// The ways one run asks for the application, in the order they come, each
+// filling the record in place: the full screen's, or the line mode's.
+struct ApplicationScreens {
+  bool (*AskToResume)(std::time_t keptAt);
+  void (*ShowAbout)();
+  void (*EditPersonal)();
+  void (*EditBbs)();
+  void (*ChooseMailer)();
+  void (*AskQuestions)();
+  void (*ShowClosing)(const std::string& fileName);  // after the file is written
+};
+extern const ApplicationScreens FullScreens;
+
+// The closing page's lines after the one naming the file.
+extern const std::array<std::string_view, 6> ClosingWords;
 // The closing page, naming the file that was written.
 void ShowClosingPage(const std::string& fileName = ApplicationFileName);
 // Resets every global record and runs the screens in order on the backend.
-void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run);
+void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run, const ApplicationScreens& screens = FullScreens);
 // A run that writes TAVIX.APP here; returns the exit status, and `report`
 // receives the run-time error line, if any.
 int RunJoinkit(ConsoleBackend& backend, std::string& report);

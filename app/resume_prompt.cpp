@@ -9,16 +9,12 @@
 #include "toolkit/settings.h"
 #include "toolkit/yes_no.h"
 
-namespace {
-
-std::string LocalTime(std::time_t when) {
+std::string KeptAtText(std::time_t keptAt) {
   std::tm local{};
   char text[32] = "an unknown time";
-  if (::localtime_r(&when, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d at %H:%M", &local);
-  return text;
+  if (::localtime_r(&keptAt, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d at %H:%M", &local);
+  return std::string("It was last kept on ") + text + ".";
 }
-
-}  // namespace
 
 bool AskToResume(std::time_t keptAt) {
   const uint8_t attr = Console.CurrentAttr;
@@ -26,14 +22,14 @@ bool AskToResume(std::time_t keptAt) {
   OpenPopup(InputBuffer, 10, 9, 70, 15, 3, 0, 8, "Interrupted Application", true);
   ConsoleSetForeground(15);
   ConsoleGoto(3, 2);
-  ConsoleWrite("An application was interrupted before it was written.");
+  ConsoleWrite(ResumeNotice);
   ConsoleGoto(3, 3);
-  ConsoleWrite("It was last kept on " + LocalTime(keptAt) + ".");
+  ConsoleWrite(KeptAtText(keptAt));
   ConsoleGoto(3, 5);
   const bool defaultYes = ToolkitSettings.YesNoDefault;
   ToolkitSettings.YesNoDefault = true;
   ToolkitSettings.YesNoEscaped = false;
-  const bool yes = AskYesNo("Go on with it? ") || ToolkitSettings.YesNoEscaped;
+  const bool yes = AskYesNo(ResumeQuestion) || ToolkitSettings.YesNoEscaped;
   ToolkitSettings.YesNoEscaped = false;
   ToolkitSettings.YesNoDefault = defaultYes;
   ClosePopup(InputBuffer);

@@ -2,6 +2,13 @@
 #pragma once
 
 #include <ctime>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view ResumeNotice = "An application was interrupted before it was written.";
+inline constexpr std::string_view ResumeQuestion = "Go on with it? ";
+// "It was last kept on 2026-12-23 at 14:05.", in local time.
+std::string KeptAtText(std::time_t keptAt);
 
 // Asks, in a pop-up over the backdrop, whether to go on with the application
 // that was interrupted, naming when it was last kept. Yes (and Esc, which

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "draft.h"
 #include "edit_style.h"
+#include "field_rules.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/highlight_bar.h"
 #include "toolkit/popup.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr int LabelColumn = 2;
 constexpr int MarkerColumn = 23;
 constexpr int FieldColumn = 25;
-constexpr uint8_t FieldWidth = 50;
 
 // Row r of a form stands on window row r + 1, under the frame's top line.
 int WindowRowOf(size_t index) { return static_cast<int>(index) + 2; }
@@ -42,7 +42,7 @@ void DrawRows(const RowFormSpec& form) {
     ConsoleGoto(FieldColumn, WindowRowOf(i));
     // Colour codes show as characters here, each in a cell: a text they make
     // longer than the field is cut to it.
-    for (char c : std::string_view(Applicant.*form.Rows[i].Field).substr(0, FieldWidth)) WriteCharCell(c);
+    for (char c : std::string_view(Applicant.*form.Rows[i].Field).substr(0, FormFieldWidth)) WriteCharCell(c);
   }
 }
 
@@ -67,12 +67,14 @@ void EditRow(const RowFormRow& row, size_t index) {
   ConsoleWrite('>');
   ConsoleGoto(FieldColumn, WindowRowOf(index));
   std::string working = Applicant.*row.Field;
-  EditHere(working, FieldWidth);
+  EditHere(working, FormFieldWidth);
   Applicant.*row.Field = working;
   KeepDraft();
 }
 
-const RowFormSpec kPersonalForm{
+}  // namespace
+
+const RowFormSpec PersonalFormSpec{
     2, 9, 78, 19, "Personal Information", 3, 10, 77, 20,
     {
         {"Your Full Name       :", "Please Enter Your Full Name.            ", &ApplicantRecord::FullName},
@@ -86,7 +88,7 @@ const RowFormSpec kPersonalForm{
     true,
 };
 
-const RowFormSpec kBbsForm{
+const RowFormSpec BbsFormSpec{
     2, 7, 78, 20, "BBS Information", 3, 8, 79, 21,
     {
         {"BBS Name             :", "Please Enter Your BBS Name              ", &ApplicantRecord::BbsName},
@@ -102,8 +104,6 @@ const RowFormSpec kBbsForm{
     },
     false,
 };
-
-}  // namespace
 
 void RunRowForm(const RowFormSpec& form) {
   DrawMainScreen();
@@ -132,5 +132,5 @@ void RunRowForm(const RowFormSpec& form) {
   ClosePopup(FormBuffer);
 }
 
-void EditPersonalForm() { RunRowForm(kPersonalForm); }
-void EditBbsForm() { RunRowForm(kBbsForm); }
+void EditPersonalForm() { RunRowForm(PersonalFormSpec); }
+void EditBbsForm() { RunRowForm(BbsFormSpec); }

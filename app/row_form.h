@@ -22,6 +22,9 @@ struct RowFormSpec {
 };
 
 extern SaveBuffer FormBuffer;
+// The two forms' rows, which the line mode asks too.
+extern const RowFormSpec PersonalFormSpec;
+extern const RowFormSpec BbsFormSpec;
 
 void RunRowForm(const RowFormSpec& form);
 void EditPersonalForm();

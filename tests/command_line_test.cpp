@@ -13,6 +13,8 @@
 namespace {
 
 const std::string kHint = "Try 'joinkit --help' for more information.\n";
+const std::string kLinesStart = "Joinkit was written and is supported by:\n";
+const std::string kInputEnded = "joinkit: the input ended before the application was complete.\n";
 
 struct CommandCase {
   std::vector<std::string> Args;
@@ -61,11 +63,11 @@ TEST(CommandLine, EachOptionAndMistakeAnswersWithoutATerminal) {
       {{"--resume", "--no-resume"}, 2, "", "joinkit: options '--resume' and '--no-resume' exclude each other\n" + kHint},
       {{"--resume=yes"}, 2, "", "joinkit: option '--resume' doesn't allow an argument\n" + kHint},
       {{"--edit=gone.app"}, 2, "", "joinkit: gone.app: cannot be read: No such file or directory\n"},
-      {{"--no-resume", "--output=a.app"}, 161, "Runtime error 161 at 0001:0003.\n",
-       "joinkit: standard input is not a terminal; run it in a terminal.\n"},
-      // A good command line goes on to the terminal, which is not there.
-      {{"--output=a.app"}, 161, "Runtime error 161 at 0001:0003.\n",
-       "joinkit: standard input is not a terminal; run it in a terminal.\n"},
+      // A good command line goes on to the line mode (standard input is no
+      // terminal), whose input ends at once.
+      {{"--no-resume", "--output=a.app"}, 161, kLinesStart, kInputEnded},
+      {{"--output=a.app"}, 161, kLinesStart, kInputEnded},
+      {{"--plain"}, 161, kLinesStart, kInputEnded},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -92,7 +94,7 @@ TEST(CommandLine, EachOptionAndMistakeAnswersWithoutATerminal) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   const auto help = RunProcess({JOINKIT_BINARY, "--help"});
-  for (const char* option : {"-o, --output=FILE", "-e, --edit=FILE", "--resume", "--no-resume", "--terminal-report", "-h, --help", "-V, --version", "TAVIX.APP"})
+  for (const char* option : {"-o, --output=FILE", "-e, --edit=FILE", "--resume", "--no-resume", "--plain", "--terminal-report", "-h, --help", "-V, --version", "TAVIX.APP"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option << " is missing from\n" << help.Out;
 }
 

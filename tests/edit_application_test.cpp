@@ -164,7 +164,8 @@ TEST(EditApplication, AFileThatIsNoApplicationIsRefusedWithItsLine) {
       EXPECT_EQ(ReadFileBytes("old.app"), c.Bytes);
     }
   }
-  // A good file gets past the check, on to the terminal that is not there.
+  // A good file gets past the check, on to the line mode, whose input ends
+  // at once.
   ScratchDirectory dir;
   std::ofstream("old.app", std::ios::binary) << join(good);
   const auto r = RunProcess({JOINKIT_BINARY, "--edit=old.app"}, {.WorkingDirectory = dir.Path()});

@@ -121,20 +121,25 @@ TEST(ProgramRun, CtrlBreakInAFormStopsWith255AndWritesNoFile) {
   EXPECT_NE(RowText(11).find("a^C"), std::string::npos) << RowText(11);
 }
 
-TEST(Program, RefusesToRunWithoutATerminal) {
+// Standard input that is no terminal is read line by line; here it ends at
+// once, before any answer.
+TEST(Program, AsksLineByLineWithoutATerminal) {
   ScratchDirectory dir;
   const auto r = RunProcess({JOINKIT_BINARY}, {.WorkingDirectory = dir.Path()});
   EXPECT_EQ(r.Status, 161);
-  EXPECT_EQ(r.Out, "Runtime error 161 at 0001:0003.\n");
+  EXPECT_EQ(r.Out.find("Runtime error"), std::string::npos) << r.Out;
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/TAVIX.APP"));
 }
 
+// The full screen (a terminal type that can show it, no ACCESSIBLE) on a
+// terminal's keyboard needs the terminal's screen too.
 TEST(Program, RefusesToRunWhenOutputIsNotATerminal) {
   ScratchDirectory dir;
   int master = -1, slave = -1;
   ASSERT_TRUE(OpenPty(80, 25, master, slave));
-  const auto r = RunProcess({JOINKIT_BINARY}, {.WorkingDirectory = dir.Path(), .StdinPath = ttyname(slave)});
+  const auto r = RunProcess({"env", "-u", "ACCESSIBLE", "TERM=xterm", JOINKIT_BINARY},
+                            {.WorkingDirectory = dir.Path(), .StdinPath = ttyname(slave)});
   close(master);
   close(slave);
   EXPECT_EQ(r.Status, 160);

@@ -5,6 +5,8 @@ BIN=$(readlink -f "$1")
 SOCK_BASE="joinkit-$(basename "$0" .sh)-$$"
 SOCK=$SOCK_BASE
 STARTS=0
+# The screens are under test: ACCESSIBLE would ask line by line instead.
+unset ACCESSIBLE
 WORK=$(mktemp -d)
 # Each start keeps its drafts in a state folder of its own, so that a run a
 # script ends part way is not offered to the next run in the same folder.

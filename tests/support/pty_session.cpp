@@ -79,7 +79,7 @@ bool PtySession::Start(const std::vector<std::string>& argv) {
     if (chdir(options_.WorkingDirectory.c_str()) != 0) _exit(126);
     setenv("TERM", options_.Term.c_str(), 1);
     setenv("LANG", options_.Lang.c_str(), 1);
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "TMUX", "STY", "ESCDELAY"})
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "TMUX", "STY", "ESCDELAY", "ACCESSIBLE"})
       unsetenv(name);
     for (const auto& [name, value] : options_.Environment) setenv(name.c_str(), value.c_str(), 1);
     for (const PtyOptions::Limit& limit : options_.Limits) {
