@@ -131,6 +131,22 @@ bool WriteWhole(int fd, std::string_view text) {
   return true;
 }
 
+// For the last words: an output that takes nothing for this long (a stalled
+// terminal) gets no more, and neither Ctrl-C nor a failure stops anything.
+void WriteWithinBound(int fd, std::string_view text) {
+  constexpr int kEndWaitMs = 100;
+  while (!text.empty()) {
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = poll(&out, 1, kEndWaitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (out.revents & POLLOUT) == 0) return;
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 void OpenLines(const LinePorts& ports) {
@@ -175,9 +191,15 @@ std::optional<std::string> ReadLine() {
   return line;
 }
 
+// Output lost to a hangup counts as the end of the input, as on the full
+// screen.
 void Say(std::string_view text) {
-  if (!WriteWhole(g_ports.Out, text)) RunTimeError(IoError::DeviceWriteFault, kLineWritePlace);
+  if (!WriteWhole(g_ports.Out, text))
+    RunTimeError(g_hungUp ? IoError::DeviceReadFault : IoError::DeviceWriteFault, kLineWritePlace);
 }
+
+void SayAtEnd(std::string_view text) { WriteWithinBound(g_ports.Out, text); }
+void ComplainAtEnd(std::string_view text) { WriteWithinBound(g_ports.Err, text); }
 
 // What cannot go to standard error is lost; the run goes on.
 void Complain(std::string_view text) { WriteWhole(g_ports.Err, text); }

@@ -46,6 +46,10 @@ std::optional<std::string> ReadLine();
 // device write fault.
 void Say(std::string_view text);
 void Complain(std::string_view text);
+// The run's last words, outside its questions: what the output takes within
+// a short bound, and nothing, Ctrl-C or a failure, stops on them.
+void SayAtEnd(std::string_view text);
+void ComplainAtEnd(std::string_view text);
 // A Ctrl-C has come and not yet stopped the run: a wait outside ReadLine
 // ends on it.
 bool LineInterrupted();

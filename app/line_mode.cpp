@@ -4,8 +4,6 @@
 // pass, never cut or changed.
 #include "line_mode.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -81,11 +79,12 @@ void Refuse(const std::string& why) { Complain("Not taken: " + why + ".\n"); }
 std::string ReadAnswer(const std::string& prompt) {
   Say(prompt);
   const auto line = ReadLine();
-  if (!Lines().Echoes || !line) Say("\n");
   if (!line) {
     g_inputEnded = true;
+    SayAtEnd("\n");
     throw ProgramStop{InputEndedStatus, {}};
   }
+  if (!Lines().Echoes) Say("\n");
   return *line;
 }
 
@@ -249,7 +248,7 @@ void TellInputEnded(const JoinkitRun& run) {
     line = "joinkit: input ended; the draft is kept; go on with: joinkit --plain --resume";
     if (run.OutputPath != ApplicationFileName) line += " -o " + Shown(run.OutputShownAs.empty() ? run.OutputPath : run.OutputShownAs);
   }
-  Complain(line + "\n");
+  ComplainAtEnd(line + "\n");
 }
 
 }  // namespace
@@ -271,9 +270,6 @@ void RunLineMode(JoinkitRun& run, const LinePorts& ports) {
   RunJoinkit(backend, run, LineScreens);
   if (g_inputEnded) TellInputEnded(run);
   // After Ctrl-C the shell's prompt starts a line of its own.
-  if (run.Status == BreakStatus) {
-    const ssize_t ignored = write(ports.Out, "\n", 1);
-    (void)ignored;
-  }
+  if (run.Status == BreakStatus) SayAtEnd("\n");
   CloseLines();
 }

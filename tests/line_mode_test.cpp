@@ -228,6 +228,38 @@ TEST(LineMode, InputEndingEarlyKeepsTheDraftForAResumedRun) {
   }
 }
 
+// Without --resume the draft is offered as a question first: the default
+// (an empty line) goes on with it, n starts afresh.
+TEST(LineMode, OffersTheDraftAsAQuestion) {
+  struct Case {
+    std::string Answer;
+    std::string Name;  // in the file the run writes
+  };
+  for (const Case& c : {Case{"", "Jane"}, Case{"y", "Jane"}, Case{"n", "Joe"}}) {
+    SCOPED_TRACE("answered '" + c.Answer + "'");
+    FreshDirectory dir("joinkit-lines");
+    EXPECT_EQ(RunLines(dir.Path(), "Jane\n").Status, 161);
+    const std::string name = c.Answer == "n" ? "Joe" : "";
+    const ProcessResult r = RunLines(dir.Path(), c.Answer + "\n" + name + "\n" + std::string(15, '\n') + "n\nn\nn\nn\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("An application was interrupted before it was written.\nIt was last kept on ", 0), 0u) << r.Out;
+    EXPECT_EQ(ReadFileBytes(dir.Path() + "/TAVIX.APP"), FullScreenFile({"", {c.Name}, {}, 0, "", "nnnn", ""}));
+  }
+}
+
+// In a single-byte locale the answers are read, and the values shown, in
+// that set: the file holds the code page 437 letters.
+TEST(LineMode, ReadsAndShowsTheLocalesSingleByteSet) {
+  FreshDirectory dir("joinkit-lines");
+  std::ofstream(dir.Path() + "/input") << "J\xE9r\xF4me\n<\n" + std::string(16, '\n') + "n\nn\nn\nn\n";
+  const ProcessResult r = RunProcess({"env", "LC_ALL=de_DE.ISO-8859-1", "XDG_STATE_HOME=" + dir.Path() + "/state",
+                                      JOINKIT_BINARY},
+                                     {.WorkingDirectory = dir.Path(), .StdinPath = dir.Path() + "/input"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("Your Full Name [J\xE9r\xF4me]: "), std::string::npos) << r.Out;
+  EXPECT_EQ(ReadFileBytes(dir.Path() + "/TAVIX.APP"), FullScreenFile({"", {"Jérôme"}, {}, 0, "", "nnnn", ""}));
+}
+
 TEST(LineMode, InputEndingBeforeAnyAnswerKeepsNothing) {
   FreshDirectory dir("joinkit-lines");
   const ProcessResult r = RunLines(dir.Path(), "", {});
@@ -268,14 +300,22 @@ TEST(LineMode, AccessibleAndDumbTerminalsChooseItInATerminal) {
   }
 }
 
-TEST(LineMode, CtrlCStopsWith255AndWritesNoFile) {
-  PtyProgram program({.Environment = {{"ACCESSIBLE", "1"}}});
-  ASSERT_TRUE(program.Start());
-  program.Settle();
-  program.SendAndSettle("Jane\r");
-  program.Type("\x03");
-  EXPECT_EQ(program.Pty().Finish(), 255);
-  EXPECT_FALSE(std::filesystem::exists(program.Directory() + "/TAVIX.APP"));
+// Ctrl-C stops the run and a hangup ends its input, while it waits for an
+// answer; neither writes the file.
+TEST(LineMode, CtrlCAndAHangupEndTheRunAsOnTheFullScreen) {
+  for (const bool hangUp : {false, true}) {
+    SCOPED_TRACE(hangUp ? "a hangup" : "Ctrl-C");
+    PtyProgram program({.Environment = {{"ACCESSIBLE", "1"}}});
+    ASSERT_TRUE(program.Start());
+    program.Settle();
+    program.SendAndSettle("Jane\r");
+    if (hangUp)
+      program.Pty().HangUp();
+    else
+      program.Type("\x03");
+    EXPECT_EQ(program.Pty().Finish(), hangUp ? 161 : 255);
+    EXPECT_FALSE(std::filesystem::exists(program.Directory() + "/TAVIX.APP"));
+  }
 }
 
 }  // namespace
