@@ -127,6 +127,7 @@ struct ByteFigures {
   std::vector<RowFigures> Rows;
   double SessionJoinkit = -1, SessionLimit = -1;
   double MonochromeJoinkit = -1, MonochromeLimit = -1;
+  double SmallJoinkit = -1, SmallLimit = -1;  // the session at 80x24
 };
 
 class Reporter {
@@ -199,6 +200,10 @@ ByteFigures Reporter::ByteTable() {
   if (!results_.SuiteRuns("monochrome", 0).empty()) {
     const std::vector<Run>* mono[kProgramCount] = {&results_.SuiteRuns("monochrome", 0), nullptr, nullptr};
     TotalRow("whole session, NO_COLOR=1", mono, &figures.MonochromeJoinkit, &figures.MonochromeLimit);
+  }
+  if (!results_.SuiteRuns("session-80x24", 0).empty()) {
+    const std::vector<Run>* small[kProgramCount] = {&results_.SuiteRuns("session-80x24", 0), nullptr, nullptr};
+    TotalRow("whole session at 80x24, through the view", small, &figures.SmallJoinkit, &figures.SmallLimit);
   }
   return figures;
 }
@@ -303,7 +308,7 @@ void Reporter::Goal(const std::string& what, const std::string& figure, bool met
 void Reporter::RowGoals(const RowFigures& r) {
   const std::vector<std::string> growth = {"paste", "held", "resizes"};
   const bool isGrowth = std::find(growth.begin(), growth.end(), r.Row) != growth.end();
-  const double most = r.Row == "about" ? 1.03 : 1.1;
+  const double most = r.Row == "about" || r.Row == "resizes-80x24" ? 1.03 : 1.1;
   if (r.Limit > 0 && !isGrowth && r.Joinkit / r.Limit > most)
     Goal(r.Title + ": at most " + Cell(most, 0, 2) + " times the limit", Cell(r.Joinkit / r.Limit, 0, 3), false);
   if (r.Joinkit > r.Ceiling)
@@ -326,6 +331,10 @@ void Reporter::Goals(const ByteFigures& bytes) {
   if (bytes.MonochromeLimit > 0) {
     const double mono = Ratio(bytes.MonochromeJoinkit, bytes.MonochromeLimit);
     Goal("whole session under NO_COLOR=1 within 1.01 times its limit", Cell(mono, 0, 3), mono >= 0 && mono <= 1.01);
+  }
+  if (bytes.SmallLimit > 0) {
+    const double small = Ratio(bytes.SmallJoinkit, bytes.SmallLimit);
+    Goal("whole session at 80x24 within 1.03 times its limit", Cell(small, 0, 3), small >= 0 && small <= 1.03);
   }
   for (const RowFigures& r : bytes.Rows) RowGoals(r);
   // A median of per-round ratios with its range, against a goal of at most.

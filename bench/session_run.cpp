@@ -43,6 +43,8 @@ namespace {
 PtyOptions XtermOptions(const Program& program) {
   PtyOptions o;
   o.Environment = program.Environment;
+  o.Columns = program.Size.Columns;
+  o.Rows = program.Size.Rows;
   o.Answers = {{"\x1b[>q", "\x1bP>|XTerm(390)\x1b\\"},
                {"\x1b[>c", "\x1b[>41;390;0c"},
                {"\x1b[?2026$p", "\x1b[?2026;0$y"},
@@ -96,7 +98,7 @@ double TreePeakKiB(pid_t root) {
   return best;
 }
 
-StepOutput Perform(PtySession& pty, const Step& step, const Settle& settle) {
+StepOutput Perform(PtySession& pty, const Program& program, const Step& step, const Settle& settle) {
   Settle s = settle;
   if (step.Key == "Esc") s.FirstByteCapMs = std::max(s.FirstByteCapMs, 2500);  // Esc-delay waits
   switch (step.What) {
@@ -127,8 +129,9 @@ StepOutput Perform(PtySession& pty, const Step& step, const Settle& settle) {
     case Action::Resizes: {
       const auto from = Clock::now();
       for (int k = 1; k <= step.Count; ++k) {
-        // Odd ones to a larger window, even ones back: the burst ends at 80x25.
-        pty.Resize(k % 2 ? 100 : 80, k % 2 ? 30 : 25);
+        // Odd ones to the other size, even ones back: the burst ends where it began.
+        const TerminalSize& size = k % 2 ? program.BurstTo : program.Size;
+        pty.Resize(size.Columns, size.Rows);
         std::this_thread::sleep_for(std::chrono::milliseconds(kResizeGapMs));
       }
       return pty.Await(s, from);
@@ -223,7 +226,7 @@ Run RunWith(const Program& program, const PtyOptions& options, const Settle& set
   }
   LimitLedger ledger(limits, run);
   for (const Step& step : program.Steps) {
-    const StepOutput out = Perform(pty, step, settle);
+    const StepOutput out = Perform(pty, program, step, settle);
     run.PeakKiB = std::max(run.PeakKiB, TreePeakKiB(pty.Pid()));
     Record(run, step, out);
     ledger.Account(step, out.Bytes);
@@ -313,7 +316,7 @@ Idle RunIdle(const Program& program, const Settle& settle, double seconds) {
   Idle idle;
   if (!pty.Start(program.Argv)) return idle;
   for (const Step& step : program.Steps) {
-    const StepOutput out = Perform(pty, step, settle);
+    const StepOutput out = Perform(pty, program, step, settle);
     if (out.Exited) return idle;
     if (step.Row == "about" && program.Name == "joinkit") idle.AboutPercent = IdlePercent(pty, seconds, idle.IdleBytes);
     if (step.Row == program.IdleRow) break;

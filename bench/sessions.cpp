@@ -27,6 +27,9 @@ const std::vector<Row> kRows = {
     {"scrolled", "each typed character once a 50-cell view scrolls", 18},
     {"held", "15 Down keys held, sent at once, at 960 B/s", 68},
     {"resizes", "50 resizes in one burst", 1149},
+    // Came with the view, which draws it whole as at any resize: its first
+    // measure stands as its ceiling.
+    {"resizes-80x24", "50 resizes between 80x25 and 80x24 in one burst", 1165},
 };
 
 std::vector<std::string> ThroughShell(std::vector<std::string> argv) {
@@ -255,8 +258,22 @@ Suite MonochromeSuite(const std::string& binary) {
 
 std::vector<Suite> Suites(const std::string& joinkit, const std::string& field) {
   Suite session{"session", {JoinkitProgram(joinkit), DialogProgram(), WhiptailProgram()}, true, true};
-  return {session,          PasteSuite(field),       ScrolledSuite(field),      HeldSuite(joinkit),
-          ResizeSuite(joinkit), EscDelaySuite(joinkit), MonochromeSuite(joinkit)};
+  std::vector<Suite> all = {session,          PasteSuite(field),       ScrolledSuite(field),      HeldSuite(joinkit),
+                            ResizeSuite(joinkit), EscDelaySuite(joinkit), MonochromeSuite(joinkit)};
+  for (Suite& s : SmallTerminalSuites(joinkit)) all.push_back(std::move(s));
+  return all;
+}
+
+std::vector<Suite> SmallTerminalSuites(const std::string& joinkit) {
+  Program session = JoinkitProgram(joinkit);
+  session.Size = {80, 24};
+  Suite small{"session-80x24", {session}};
+  small.Total = true;
+  Program burst{"joinkit", ThroughShell({joinkit}),
+                {First(), Key("", "Enter"), Key("", "Enter"), Key("", "A"), {"resizes-80x24", Action::Resizes, "", kResizes}}};
+  burst.Size = {80, 24};
+  burst.BurstTo = {80, 25};
+  return {small, Suite{"resizes-80x24", {burst}}};
 }
 
 const Suite* FindSuite(const std::vector<Suite>& suites, const std::string& name) {

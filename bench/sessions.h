@@ -28,12 +28,21 @@ struct Step {
   int Count = 0;    // keys held, resizes
 };
 
+struct TerminalSize {
+  int Columns = 80;
+  int Rows = 25;
+};
+
 struct Program {
   std::string Name;
   std::vector<std::string> Argv;
   std::vector<Step> Steps;
   std::vector<std::pair<std::string, std::string>> Environment{};
   std::string IdleRow{};  // the step after which the idle measure waits
+  TerminalSize Size{};
+  // Where a burst of resizes takes the terminal every other time; it ends
+  // at Size.
+  TerminalSize BurstTo{100, 30};
 };
 
 // A session and what each program does in it.
@@ -64,5 +73,9 @@ std::vector<std::string> ThroughShell(std::vector<std::string> argv);
 // Every suite: the main session first, then the others; a new session is
 // one more entry there.
 std::vector<Suite> Suites(const std::string& joinkit, const std::string& field);
+// joinkit's session on a terminal of 80x24, which shows the screen through
+// its view, and a burst of resizes between 80x25 and 80x24; each against a
+// limit that is given the same view (the terminal's cells are the view's).
+std::vector<Suite> SmallTerminalSuites(const std::string& joinkit);
 // The suite of that name, or nullptr.
 const Suite* FindSuite(const std::vector<Suite>& suites, const std::string& name);
