@@ -50,6 +50,10 @@ test: $(BUILD)/Makefile
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The leak check runs with the unit and pty tests. In tmux a program that
+# ends by a hangup can be sent SIGCONT while LeakSanitizer's exit-time check
+# has it stopped; the check then never ends and spins, so the end-to-end runs
+# keep every other sanitizer check but that one.
 asan-test:
 	$(PREREQS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DJOINKIT_SANITIZE=ON
@@ -57,7 +61,7 @@ asan-test:
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 && \
 	  ctest --output-on-failure -j $(JOBS) -LE e2e && \
-	  ctest --output-on-failure -j 2 -L e2e
+	  ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 2 -L e2e
 
 bench:
 	$(PREREQS)

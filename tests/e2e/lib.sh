@@ -17,21 +17,13 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 cd "$WORK" || exit 1
 
-# A hangup under a job-control shell can bring a SIGCONT while the program is
-# already on its way out. Under LeakSanitizer that SIGCONT undoes the stop the
-# exit-time leak check waits for, and the check never ends. A step that hangs
-# up under a shell therefore runs the program without that check; the pty
-# tests hang up with no shell in between and keep it.
-NO_EXIT_LEAK_CHECK="ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
-
 tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
 # Processes started in this script's work folder: the program and its shells.
+# One find over /proc: a readlink for each process would be a fork each, and
+# on a small, busy machine one scan of them took seconds.
 work_processes() {
-  local cwd pid
-  for cwd in /proc/[0-9]*/cwd; do
-    pid=${cwd#/proc/}; pid=${pid%/cwd}
-    case $(readlink "$cwd" 2>/dev/null) in "$WORK" | "$WORK"/* | "$WORK (deleted)") echo "$pid" ;; esac
-  done
+  find /proc -mindepth 2 -maxdepth 2 -name cwd \( -lname "$WORK" -o -lname "$WORK/*" -o -lname "$WORK (deleted)" \) \
+    2>/dev/null | cut -d/ -f3
 }
 cleanup() {
   tm kill-server 2>/dev/null

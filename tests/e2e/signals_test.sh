@@ -40,7 +40,7 @@ done
 # its jobs as it ends: still the hangup's 161. (The wrapper survives the
 # SIGHUP to write the status; the program gets it at its default.)
 rm -f status
-start tmux-256color "env '$NO_EXIT_LEAK_CHECK' bash --norc --noprofile -i"
+start tmux-256color "bash --norc --noprofile -i"
 wait_for "^bash.*[#$]"
 tm send-keys "sh -c \"trap true HUP; '$BIN'; echo \\\$? > status\"" Enter
 wait_for "Press \[ENTER\]"
