@@ -94,4 +94,23 @@ most=$((2 + storm_ms / 250))
 last=$(awk 'BEGIN { RS = "\033\\[H\033\\[J" } { r = $0 } END { printf "%s", r }' storm.log | cat -v)
 grep -q '\^\[\[?25h' <<<"$last" || fail "the last redraw does not show the cursor: $last"
 grep -q '\^\[\[5 q' <<<"$last" || fail "the last redraw does not set the insert shape: $last"
+
+# Typing through a burst between 80x25 and 80x24: every letter lands in the
+# field, in order, at whichever size it was typed.
+tm send-keys Escape
+wait_for "Your Full Name       : "
+tm send-keys Enter
+wait_for "Your Full Name       > "
+typed=""
+for i in $(seq 26); do
+  tm resize-window -x 80 -y $((24 + i % 2))
+  letter=$(printf "\\$(printf %03o $((96 + i)))")
+  tm send-keys -l "$letter"
+  typed+=$letter
+  sleep 0.01
+done
+tm resize-window -x 80 -y 24
+wait_for "Your Full Name       > $typed"
+tm send-keys Enter
+wait_for "Your Full Name       : $typed"
 echo PASS
