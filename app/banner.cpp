@@ -72,8 +72,8 @@ void WriteInColor(int foreground, std::string_view text) {
 
 void DrawBackdrop() {
   ConsoleClear();
-  ConsoleSetForeground(7);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(LightGray);
+  ConsoleSetBackground(Black);
   const std::string shade(ScreenColumns, LightShade);
   // Row 24's 80th character wraps the cursor to row 25 without scrolling;
   // row 25 keeps the blanks of the clear.
@@ -85,7 +85,7 @@ void DrawBackdrop() {
 
 void DrawBanner() {
   DrawShadowBox(1, 1, 78, 5, 1, 3, 0, 11, "");
-  ConsoleSetForeground(15);
+  ConsoleSetForeground(White);
   ConsoleGoto(2, 2);
   ConsoleWriteLine("Joinkit v" + VersionText + "         (C) Copyright 1996 Quillfeather Software");
   ConsoleGoto(2, 3);
@@ -94,8 +94,8 @@ void DrawBanner() {
   ConsoleWriteLine(std::string(22, ' ') + "Look and Feel designed by Marguerite Osterhaus.");
   ConsoleGoto(2, 5);
   ConsoleWriteLine();
-  ConsoleSetForeground(7);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(LightGray);
+  ConsoleSetBackground(Black);
 }
 
 void DrawMainScreen() {
@@ -104,7 +104,7 @@ void DrawMainScreen() {
   DrawBanner();
   SetCursorVisible(false);
   ConsoleGoto(2, 25);
-  ConsoleSetBackground(0);
+  ConsoleSetBackground(Black);
   WriteInColor(14, "Press ");
   WriteInColor(7, "[");
   WriteInColor(15, "S");
@@ -166,7 +166,7 @@ std::vector<std::string> AboutPageWords() {
 
 void ShowAboutPage() {
   ConsoleClear();
-  ConsoleSetForeground(15);
+  ConsoleSetForeground(White);
   // 26 lines and a final line end take 27 rows, so the first two lines
   // scroll off the top and the page ends with the cursor on a blank row 25.
   for (const AboutLine& line : AboutPage())
@@ -179,8 +179,8 @@ void WaitForEnter() {
   WriteInColor(8, "[");
   WriteInColor(15, "ENTER");
   WriteInColor(8, "]");
-  ConsoleSetForeground(15);
+  ConsoleSetForeground(White);
   // The cursor waits on the prompt, where a screen reader finds it.
   ReadKeyParkedAt(1, 25);
-  ConsoleSetForeground(15);
+  ConsoleSetForeground(White);
 }

@@ -34,7 +34,7 @@ void WriteListRow(size_t index, int foreground, int background) {
 
 void ChooseMailer() {
   DrawBackdrop();
-  OpenPopup(ListBuffer, 20, 2, 60, 24, 3, 0, 8, MailerListTitle, true);
+  OpenPopup(ListBuffer, 20, 2, 60, 24, Cyan, Black, DoubleAcrossFrame, MailerListTitle, true);
   for (size_t i = 0; i < RowCount; ++i) WriteListRow(i, 7, 0);
 
   RunHighlightBar({
@@ -61,9 +61,9 @@ void ChooseMailer() {
 // Stores no editor settings: the edit runs under the style that the mailer
 // list stored last, for the sub-domain entry too.
 void PromptInPopup(std::string_view title, std::string& text) {
-  OpenPopup(InputBuffer, 10, 10, 70, 14, 3, 0, 8, title, true);
+  OpenPopup(InputBuffer, 10, 10, 70, 14, Cyan, Black, DoubleAcrossFrame, title, true);
   ConsoleGoto(2, 2);
-  ConsoleSetForeground(9);
+  ConsoleSetForeground(LightBlue);
   ConsoleWrite("> ");
   std::string working = text;
   EditHere(working, EntryFieldWidth);

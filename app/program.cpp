@@ -69,8 +69,8 @@ void ShowAboutAndWait() {
 void ShowClosingAndWait(const std::string& fileName) {
   ShowClosingPage(fileName);
   WaitForEnter();
-  ConsoleSetForeground(7);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(LightGray);
+  ConsoleSetBackground(Black);
   ConsoleClear();
   ConsoleFlush();
 }

@@ -19,8 +19,8 @@ std::string KeptAtText(std::time_t keptAt) {
 bool AskToResume(std::time_t keptAt) {
   const uint8_t attr = Console.CurrentAttr;
   DrawBackdrop();
-  OpenPopup(InputBuffer, 10, 9, 70, 15, 3, 0, 8, "Interrupted Application", true);
-  ConsoleSetForeground(15);
+  OpenPopup(InputBuffer, 10, 9, 70, 15, Cyan, Black, DoubleAcrossFrame, "Interrupted Application", true);
+  ConsoleSetForeground(White);
   ConsoleGoto(3, 2);
   ConsoleWrite(ResumeNotice);
   ConsoleGoto(3, 3);

@@ -33,11 +33,11 @@ void WriteLabel(const RowFormRow& row, size_t index, int foreground, int backgro
 }
 
 void DrawRows(const RowFormSpec& form) {
-  for (size_t i = 0; i < form.Rows.size(); ++i) WriteLabel(form.Rows[i], i, 7, 0);
+  for (size_t i = 0; i < form.Rows.size(); ++i) WriteLabel(form.Rows[i], i, LightGray, Black);
   // A record brought back from a draft or a file shows what it holds.
   if (!form.ShowsValuesOnOpen && !Progress.Loaded) return;
-  ConsoleSetForeground(3);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(Cyan);
+  ConsoleSetBackground(Black);
   for (size_t i = 0; i + 1 < form.Rows.size(); ++i) {
     ConsoleGoto(FieldColumn, WindowRowOf(i));
     // Colour codes show as characters here, each in a cell: a text they make
@@ -51,8 +51,8 @@ void DrawRows(const RowFormSpec& form) {
 void WriteHelpLine(const RowFormSpec& form, const RowFormRow& row) {
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
   ConsoleGoto(1, ScreenRows);
-  ConsoleSetForeground(14);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(Yellow);
+  ConsoleSetBackground(Black);
   ConsoleClearEol();
   ConsoleGoto(1, ScreenRows);
   ConsoleWrite(row.HelpLine);
@@ -60,10 +60,10 @@ void WriteHelpLine(const RowFormSpec& form, const RowFormRow& row) {
 }
 
 void EditRow(const RowFormRow& row, size_t index) {
-  WriteLabel(row, index, 7, 0);
+  WriteLabel(row, index, LightGray, Black);
   ConsoleGoto(MarkerColumn, WindowRowOf(index));
-  ConsoleSetForeground(9);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(LightBlue);
+  ConsoleSetBackground(Black);
   ConsoleWrite('>');
   ConsoleGoto(FieldColumn, WindowRowOf(index));
   std::string working = Applicant.*row.Field;
@@ -75,8 +75,10 @@ void EditRow(const RowFormRow& row, size_t index) {
 }  // namespace
 
 const RowFormSpec PersonalFormSpec{
-    2, 9, 78, 19, "Personal Information", 3, 10, 77, 20,
-    {
+    .Left = 2, .Top = 9, .Right = 78, .Bottom = 19,
+    .Title = "Personal Information",
+    .WorkLeft = 3, .WorkTop = 10, .WorkRight = 77, .WorkBottom = 20,
+    .Rows = {
         {"Your Full Name       :", "Please Enter Your Full Name.            ", &ApplicantRecord::FullName},
         {"Street Address       :", "Please Enter Your Street Address        ", &ApplicantRecord::StreetAddress},
         {"City, State          :", "Please Enter Your City And State        ", &ApplicantRecord::CityState},
@@ -85,12 +87,14 @@ const RowFormSpec PersonalFormSpec{
         {"Voice Phone Number   :", "Please Enter Your Voice Phone Number    ", &ApplicantRecord::VoicePhone},
         {"Continue             :", "Press [ENTER] To continue               ", nullptr},
     },
-    true,
+    .ShowsValuesOnOpen = true,
 };
 
 const RowFormSpec BbsFormSpec{
-    2, 7, 78, 20, "BBS Information", 3, 8, 79, 21,
-    {
+    .Left = 2, .Top = 7, .Right = 78, .Bottom = 20,
+    .Title = "BBS Information",
+    .WorkLeft = 3, .WorkTop = 8, .WorkRight = 79, .WorkBottom = 21,
+    .Rows = {
         {"BBS Name             :", "Please Enter Your BBS Name              ", &ApplicantRecord::BbsName},
         {"BBS Phone Number #1  :", "Please Enter Your BBS Phone Number [Line 2] ", &ApplicantRecord::BbsPhone1},
         {"Modem Type       #1  :", "Please Enter Your Modem Type [Line 2]", &ApplicantRecord::ModemType1},
@@ -102,12 +106,12 @@ const RowFormSpec BbsFormSpec{
         {"Internet Address     :", "Please Enter Your Fido Net Node Number", &ApplicantRecord::InternetAddress},
         {"Continue             :", "Continue             :", nullptr},
     },
-    false,
+    .ShowsValuesOnOpen = false,
 };
 
 void RunRowForm(const RowFormSpec& form) {
   DrawMainScreen();
-  OpenPopup(FormBuffer, form.Left, form.Top, form.Right, form.Bottom, 3, 0, 8, form.Title, true);
+  OpenPopup(FormBuffer, form.Left, form.Top, form.Right, form.Bottom, Cyan, Black, DoubleAcrossFrame, form.Title, true);
   DrawRows(form);
 
   RunHighlightBar({

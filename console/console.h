@@ -86,6 +86,13 @@ int ConsoleWhereX();
 int ConsoleWhereY();
 void ConsoleClear();
 void ConsoleClearEol();
+// The sixteen text colours. An attribute is foreground + 16 x background,
+// plus 128 to blink; the names convert to the int the calls take.
+enum TextColor : int {
+  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray,
+  DarkGray, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White,
+};
+
 void ConsoleSetForeground(int n);
 void ConsoleSetBackground(int n);
 void ConsoleWrite(char c);

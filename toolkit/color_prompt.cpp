@@ -23,15 +23,15 @@ std::string AskColorSequence() {
   const int x = ConsoleWhereX();
   const int y = ConsoleWhereY();
 
-  ConsoleSetForeground(3);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(Cyan);
+  ConsoleSetBackground(Black);
   SaveBuffer buffer{};
-  OpenPopup(buffer, 28, 11, 52, 15, 3, 0, 8, "Color", true);
+  OpenPopup(buffer, 28, 11, 52, 15, Cyan, Black, DoubleAcrossFrame, "Color", true);
   ConsoleGoto(2, 2);
   ConsoleWrite("Enter Sequence:");
   ConsoleGoto(2, 3);
-  ConsoleSetForeground(9);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(LightBlue);
+  ConsoleSetBackground(Black);
   ConsoleWrite(">");
   s.NumericInput = true;
   s.DigitPunctInput = false;

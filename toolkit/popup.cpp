@@ -100,14 +100,14 @@ void DrawTitle(std::string_view title, char horizontal, int left, int top, int f
   auto put = [&](char c) { PutAt(column++, top, c); };
   if (ToolkitSettings.ShowCloseBox) {
     put(TitleOpen);
-    SetColors(15, 0);
+    SetColors(White, Black);
     put(CloseBox);
     SetColors(foreground, background);
     put(TitleClose);
     column = left + 6;
   }
   put(TitleOpen);
-  SetColors(14, 1);
+  SetColors(Yellow, Blue);
   put(' ');
   for (char c : title) put(c);
   put(' ');

@@ -83,7 +83,7 @@ void SaveRegion(SaveBuffer& buffer, int left, int top, int right, int bottom) {
 void ClosePopup(const SaveBuffer& buffer) {
   DetectVideo();
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
-  ConsoleSetForeground(14);
-  ConsoleSetBackground(0);
+  ConsoleSetForeground(Yellow);
+  ConsoleSetBackground(Black);
   ForEachSavedCell(buffer, [&](ScreenCell& cell, size_t i) { CopyCellIn(cell, buffer, i); });
 }

@@ -53,8 +53,8 @@ bool ReadYesNo() { return ReadYesNoFocused(ConsoleWhereX(), ConsoleWhereY()); }
 bool AskYesNo(std::string_view question) {
   const int x = ConsoleWhereX();
   const int y = ConsoleWhereY();
-  ConsoleSetForeground(12);
+  ConsoleSetForeground(LightRed);
   ConsoleWrite(question);
-  ConsoleSetForeground(11);
+  ConsoleSetForeground(LightCyan);
   return ReadYesNoFocused(x, y);
 }
