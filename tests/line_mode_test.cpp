@@ -260,6 +260,23 @@ TEST(LineMode, ReadsAndShowsTheLocalesSingleByteSet) {
   EXPECT_EQ(ReadFileBytes(dir.Path() + "/TAVIX.APP"), FullScreenFile({"", {"Jérôme"}, {}, 0, "", "nnnn", ""}));
 }
 
+// --edit gives every question its value: empty lines write the file back
+// byte for byte, a value longer than a line shown on lines of its own.
+TEST(LineMode, EmptyLinesKeepAnEditedFileAsItIs) {
+  FreshDirectory dir("joinkit-lines");
+  std::string file = FullScreenFile(kSets[0]);
+  const std::string label = "Your Name    - ";
+  file.replace(file.find(label) + label.size(), std::string("Jane Q. Smith").size(), std::string(200, 'Q'));
+  std::ofstream(dir.Path() + "/old.app", std::ios::binary) << file;
+  const ProcessResult r = RunLines(dir.Path(), std::string(21, '\n'), {"--plain", "--edit=old.app"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadFileBytes(dir.Path() + "/old.app"), file);
+  ExpectPlainLines(r.Out, "standard output");
+  EXPECT_NE(r.Out.find("Your Full Name now holds:\n  QQQ"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("Would you be willing to be a Hub or Host? [Y/n] "), std::string::npos);
+  EXPECT_NE(r.Out.find("Would you like more information on Tavix's InterBBS Games? [y/N] "), std::string::npos);
+}
+
 TEST(LineMode, InputEndingBeforeAnyAnswerKeepsNothing) {
   FreshDirectory dir("joinkit-lines");
   const ProcessResult r = RunLines(dir.Path(), "", {});
