@@ -88,9 +88,8 @@ std::string ReadAnswer(const std::string& prompt) {
   return *line;
 }
 
-// "Label [value]: "; a value too long for the line goes on lines of its own
-// before the prompt.
-// A question ends in its question mark, anything else in a colon.
+// "Label [value]: ", or "Question? [value] "; a value too long for the line
+// goes on lines of its own before the prompt.
 std::string FieldPrompt(std::string_view label, const std::string& value) {
   const std::string end = label.ends_with('?') ? " " : ": ";
   if (value.empty()) return Shown(label) + end;
