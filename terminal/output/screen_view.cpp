@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -43,79 +44,91 @@ ScreenView::ScreenView() {
   for (int column = 1; column <= ScreenColumns; ++column) columnOf_[column - 1] = terminalColumn_[column] = column;
 }
 
-// Lines that repeat one cell go first, a line of the longest band of them
-// at a time (the later band where two are as long, and its last line): a
-// band of backdrop keeps a line of it while another is longer, and the
-// fewest lines after it move. Then the lines farthest from the cursor, the
-// later one of two as far; the view found so stays while the repeating
-// lines stay the same and the cursor stays within it with a line or more
-// of its surroundings on either side.
+// Lines that repeat one cell go first, then the lines farthest from the
+// cursor; a terminal too small even for the lines always shown loses the
+// help line, then the cursor's line.
 void ScreenView::Choose(Axis& axis, const Axis& before, int count, int wanted, int cursor, int keptLast) {
   axis.Count = count;
   axis.Wanted = wanted;
-  for (int line = 1; line <= count; ++line) axis.Shown[line] = true;
+  for (int line = 1; line <= count; ++line) axis.Shown[static_cast<size_t>(line)] = true;
   int drop = count - wanted;
   if (drop <= 0) return;
-  auto fixed = [&](int line) { return line == cursor || line == keptLast; };
-
-  struct Band {
-    int Start, Length;
-  };
-  std::array<Band, ScreenColumns / 2 + 1> bands{};
-  size_t bandCount = 0;
-  for (int line = 1; line <= count; ++line) {
-    if (!axis.Repeated[line] || fixed(line)) continue;
-    if (bandCount > 0 && bands[bandCount - 1].Start + bands[bandCount - 1].Length == line)
-      ++bands[bandCount - 1].Length;
-    else
-      bands[bandCount++] = {line, 1};
-  }
-  for (; drop > 0; --drop) {
-    Band* longest = nullptr;
-    for (size_t i = 0; i < bandCount; ++i)
-      if (bands[i].Length > 0 && (!longest || bands[i].Length >= longest->Length)) longest = &bands[i];
-    if (!longest) break;
-    axis.Shown[longest->Start + --longest->Length] = false;
-  }
-  if (drop == 0) return;
-
-  std::array<int, ScreenColumns> others{};
-  int n = 0;
-  for (int line = 1; line <= count; ++line)
-    if (axis.Shown[line] && !fixed(line)) others[static_cast<size_t>(n++)] = line;
-  const int keep = std::max(n - drop, 0);
-  const int below = static_cast<int>(std::lower_bound(others.begin(), others.begin() + n, cursor) - others.begin());
-  const int margin = std::min(keep / 8 + 1, keep / 2);
-  int start = -1;
-  if (before.Anchor != 0 && before.Count == count && before.Wanted == wanted && before.Repeated == axis.Repeated) {
-    start = static_cast<int>(std::lower_bound(others.begin(), others.begin() + n, before.Anchor) - others.begin());
-    start = std::min(start, n - keep);
-    const bool roomBefore = start == 0 || start <= below - margin;
-    const bool roomAfter = start + keep == n || below + margin <= start + keep;
-    if (!roomBefore || !roomAfter) start = -1;
-  }
-  if (start < 0) {
-    int from = below, to = below;  // the window, to exclusive
-    while (to - from < keep) {
-      const int up = from > 0 ? cursor - others[static_cast<size_t>(from - 1)] : INT_MAX;
-      const int down = to < n ? others[static_cast<size_t>(to)] - cursor : INT_MAX;
-      if (up <= down)
-        --from;
-      else
-        ++to;
-    }
-    start = from;
-  }
-  axis.Anchor = keep > 0 ? others[static_cast<size_t>(start)] : 0;
-  for (int i = 0; i < n; ++i)
-    if (i < start || i >= start + keep) axis.Shown[static_cast<size_t>(others[static_cast<size_t>(i)])] = false;
-  drop -= n - keep;
-  // A terminal too small even for these: the help line goes, then the cursor's line.
+  const Fixed fixed{cursor, keptLast};
+  drop = DropRepeated(axis, drop, fixed);
+  if (drop > 0) drop = DropFarthest(axis, before, drop, fixed);
   for (int line : {keptLast, cursor})
     if (drop > 0 && line >= 1 && line <= count && axis.Shown[static_cast<size_t>(line)]) {
       axis.Shown[static_cast<size_t>(line)] = false;
       --drop;
     }
+}
+
+// A line of the longest band of repeating lines at a time (the later band
+// where two are as long, and its last line): a band of backdrop keeps a
+// line of it while another is longer, and the fewest lines after it move.
+int ScreenView::DropRepeated(Axis& axis, int drop, Fixed fixed) {
+  struct Band {
+    int Start, Length;
+  };
+  std::array<Band, ScreenColumns / 2 + 1> bands{};
+  size_t count = 0;
+  for (int line = 1; line <= axis.Count; ++line) {
+    if (!axis.Repeated[static_cast<size_t>(line)] || fixed(line)) continue;
+    if (count > 0 && bands[count - 1].Start + bands[count - 1].Length == line)
+      ++bands[count - 1].Length;
+    else
+      bands[count++] = {line, 1};
+  }
+  for (; drop > 0; --drop) {
+    Band* longest = nullptr;
+    for (size_t i = 0; i < count; ++i)
+      if (bands[i].Length > 0 && (!longest || bands[i].Length >= longest->Length)) longest = &bands[i];
+    if (!longest) break;
+    axis.Shown[static_cast<size_t>(longest->Start + --longest->Length)] = false;
+  }
+  return drop;
+}
+
+// Of the other lines, a window of those nearest the cursor stays.
+int ScreenView::DropFarthest(Axis& axis, const Axis& before, int drop, Fixed fixed) {
+  std::array<int, ScreenColumns> others{};
+  int n = 0;
+  for (int line = 1; line <= axis.Count; ++line)
+    if (axis.Shown[static_cast<size_t>(line)] && !fixed(line)) others[static_cast<size_t>(n++)] = line;
+  const int keep = std::max(n - drop, 0);
+  const int start = WindowStart(axis, before, {others.data(), static_cast<size_t>(n)}, keep, fixed.Cursor);
+  axis.Anchor = keep > 0 ? others[static_cast<size_t>(start)] : 0;
+  for (int i = 0; i < n; ++i)
+    if (i < start || i >= start + keep) axis.Shown[static_cast<size_t>(others[static_cast<size_t>(i)])] = false;
+  return drop - (n - keep);
+}
+
+// The window of `keep` of the lines: the one before where the repeating
+// lines are the same and the cursor still has a line or more of its
+// surroundings on either side within it; else the lines nearest the
+// cursor, the earlier one of two as near.
+int ScreenView::WindowStart(const Axis& axis, const Axis& before, std::span<const int> others, int keep, int cursor) {
+  const int n = static_cast<int>(others.size());
+  const int below = static_cast<int>(std::lower_bound(others.begin(), others.end(), cursor) - others.begin());
+  const int margin = std::min(keep / 8 + 1, keep / 2);
+  if (before.Anchor != 0 && before.Count == axis.Count && before.Wanted == axis.Wanted &&
+      before.Repeated == axis.Repeated) {
+    int start = static_cast<int>(std::lower_bound(others.begin(), others.end(), before.Anchor) - others.begin());
+    start = std::min(start, n - keep);
+    const bool roomBefore = start == 0 || start <= below - margin;
+    const bool roomAfter = start + keep == n || below + margin <= start + keep;
+    if (roomBefore && roomAfter) return start;
+  }
+  int from = below, to = below;  // to exclusive
+  while (to - from < keep) {
+    const int up = from > 0 ? cursor - others[static_cast<size_t>(from - 1)] : INT_MAX;
+    const int down = to < n ? others[static_cast<size_t>(to)] - cursor : INT_MAX;
+    if (up <= down)
+      --from;
+    else
+      ++to;
+  }
+  return from;
 }
 
 void ScreenView::Layout(const ScreenCell* cells, CellPlace cursor, int terminalRows, int terminalColumns) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "console/console.h"
 
@@ -66,7 +67,16 @@ class ScreenView {
     // holds still while the cursor stays within it (0: none yet).
     int Anchor = 0;
   };
+  // The lines always shown: the cursor's, and the help line (rows only).
+  struct Fixed {
+    int Cursor, Last;
+    bool operator()(int line) const { return line == Cursor || line == Last; }
+  };
   static void Choose(Axis& axis, const Axis& before, int count, int wanted, int cursor, int keptLast);
+  // Each answers how many lines are still to go.
+  static int DropRepeated(Axis& axis, int drop, Fixed fixed);
+  static int DropFarthest(Axis& axis, const Axis& before, int drop, Fixed fixed);
+  static int WindowStart(const Axis& axis, const Axis& before, std::span<const int> others, int keep, int cursor);
 
   std::array<int, ScreenRows> rowOf_{};
   std::array<int, ScreenColumns> columnOf_{};
