@@ -195,8 +195,10 @@ void AskMailerLine() {
   SayLine("");
   SayLine(MailerListTitle);
   const size_t rows = MailerDisplayTable.size();
-  for (size_t i = 0; i < rows; ++i)
-    SayLine((i < 9 ? " " : "") + std::to_string(i + 1) + ". " + Collapsed(MailerDisplayTable[i]));
+  for (size_t i = 0; i < rows; ++i) {
+    std::string line = i < 9 ? " " : "";
+    SayLine(line.append(std::to_string(i + 1)).append(". ").append(Collapsed(MailerDisplayTable[i])));
+  }
   const int current = Progress.MailerRow;
   const std::string prompt =
       "Number" + (current < 0 ? std::string() : " [" + std::to_string(current + 1) + "]") + ": ";
