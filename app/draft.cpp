@@ -16,7 +16,9 @@
 
 #include "application_file.h"
 #include "mailer_rows.h"
+#include "run_lock.h"
 #include "safe_write.h"
+#include "console/console.h"
 
 DraftRecord Draft;
 
@@ -25,6 +27,8 @@ namespace {
 constexpr std::string_view kPathPrefix = "Joinkit draft of ";
 constexpr std::string_view kAnsweredPrefix = "Questions answered: ";
 constexpr std::string_view kMailerPrefix = "Mailer row: ";
+constexpr const char* kDraftSuffix = ".draft";
+constexpr const char* kLockSuffix = ".lock";
 // A draft is a few kilobytes; anything much longer is no draft of ours.
 constexpr size_t kMaxDraftBytes = 64 * 1024;
 
@@ -33,18 +37,19 @@ std::string Variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The draft's name: the application's own name, made safe, and a hash of
-// its absolute path, so that applications of the same name in different
+// The draft's name without its suffix: the application's own name, made
+// safe, and a hash of its absolute path (plus `next` where an earlier name
+// was another's), so that applications of the same name in different
 // folders keep drafts of their own.
-std::string DraftName(const std::string& application) {
+std::string DraftStem(const std::string& application, uint64_t next) {
   uint64_t hash = 14695981039346656037ULL;
   for (const char c : application) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
   std::string base = std::filesystem::path(application).filename().string().substr(0, 64);
   for (char& c : base)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return base + "-" + hex + ".draft";
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash + next));
+  return base + "-" + hex;
 }
 
 // Each folder on the way to the drafts, from the top.
@@ -56,53 +61,130 @@ std::vector<std::string> FoldersOnTheWay(const std::string& folder) {
   return folders;
 }
 
-// The drafts' folder may be used: no planted link on the way to it, and it
-// is the user's own, so nobody else reads what was typed. 0 or the errno.
-int CheckFolder(const std::string& folder) {
+void Note(const std::string& what) {
+  if (!Draft.Note.empty()) return;
+  Draft.Note = what;
+  if (Draft.Noted != nullptr) Draft.Noted(Draft.Note);
+}
+
+void Note(const std::string& what, int err) { Note(what + ": " + std::strerror(err)); }
+
+// The drafts' folder, made where it is missing (each new one for the user
+// alone) and opened for the run, when it may be used: no planted link on
+// the way to it, and it is the user's own and nobody else can write in it,
+// so nobody else reads what was typed or slips a draft in. -1 and a note
+// otherwise.
+int OpenFolder(const std::string& folder) {
+  const std::string refused = "no draft is kept or loaded: " + folder;
+  if (RefusedLinkOnTheWay(folder)) {
+    Note(refused + " lies behind a link of another user's");
+    return -1;
+  }
   for (const auto& step : FoldersOnTheWay(folder))
-    if (RefusedLinkOnTheWay(step)) return EACCES;
+    if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
+      Note("no draft is kept: " + folder + " could not be made", errno);
+      return -1;
+    }
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Note("no draft is kept: " + folder + " cannot be opened", errno);
+    return -1;
+  }
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return st.st_uid == ::geteuid() ? 0 : EACCES;
+  const char* wrong = ::fstat(fd, &st) != 0           ? "cannot be looked at"
+                      : st.st_uid != ::geteuid()     ? "belongs to another user"
+                      : (st.st_mode & 022) != 0      ? "can be written by others"
+                                                     : nullptr;
+  if (wrong == nullptr) return fd;
+  ::close(fd);
+  Note(refused + " " + wrong);
+  return -1;
 }
 
-// Makes what is missing of the folder, each new one for the user alone.
-int MakeFolder(const std::string& folder) {
-  for (const auto& step : FoldersOnTheWay(folder))
-    if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  return CheckFolder(folder);
+void CloseFolder() {
+  if (Draft.FolderFd >= 0) ::close(Draft.FolderFd);
+  Draft.FolderFd = -1;
+  Draft.Folder.clear();
 }
 
-void Note(const std::string& what, int err) {
-  if (Draft.Note.empty()) Draft.Note = what + ": " + std::strerror(err);
+// The application's lock and the draft's name beside it. A name whose lock
+// names another application (the hashes of their paths met) gives way to
+// the next one, so two applications never share a draft.
+DraftStart TakeLock() {
+  constexpr int kNames = 8;
+  for (int tried = 0; tried < kNames; ++tried) {
+    const std::string stem = DraftStem(Draft.Application, static_cast<uint64_t>(tried));
+    const RunLockTry lock = TakeRunLock(Draft.FolderFd, stem + kLockSuffix, Draft.Application);
+    switch (lock.What) {
+      case RunLockTry::Outcome::Taken:
+        Draft.LockFd = lock.Fd;
+        Draft.Name = stem + kDraftSuffix;
+        Draft.Path = Draft.Folder + "/" + Draft.Name;
+        return {};
+      case RunLockTry::Outcome::Held:
+        CloseFolder();
+        return {true, lock.Holder};
+      case RunLockTry::Outcome::Another:
+        continue;
+      case RunLockTry::Outcome::Failed:
+        Note("no draft is kept: the lock on it in " + Draft.Folder + " cannot be taken", lock.Error);
+        CloseFolder();
+        return {};
+    }
+  }
+  Note("no draft is kept: the names for it in " + Draft.Folder + " are taken by other applications' drafts");
+  CloseFolder();
+  return {};
+}
+
+// Ending signals wait while a value taken is not kept yet; the crashes,
+// which no wait can put off, are left alone.
+void HoldEndings() {
+  if (Draft.Holding) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&all, crash);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  // Only what was not held already is let go of again.
+  sigemptyset(&Draft.Held);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&all, sig) == 1 && sigismember(&before, sig) == 0) sigaddset(&Draft.Held, sig);
+  Draft.Holding = true;
+}
+
+void LetEndingsGo() {
+  if (!Draft.Holding) return;
+  Draft.Holding = false;
+  sigprocmask(SIG_UNBLOCK, &Draft.Held, nullptr);
 }
 
 // A temporary file beside the draft, written whole and flushed to the disk,
 // then renamed over it: the draft on disk is always a whole one, the old or
-// the new. The temporary file is made new (never through a link), and the
-// rename replaces whatever stands at the draft's name instead of following it.
+// the new. The lock keeps every other run off the temporary name; one left
+// by a run killed in the middle is replaced.
 int WriteDraftFile(const std::string& text) {
-  if (const int err = MakeFolder(Draft.Folder)) return err;
-  std::string temporary = Draft.Folder + "/." + DraftName(Draft.Application) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  const std::string temporary = "." + Draft.Name + ".new";
+  const int dir = Draft.FolderFd;
+  ::unlinkat(dir, temporary.c_str(), 0);
+  const int fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   int err = WriteAll(fd, text);
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temporary.c_str(), Draft.Path.c_str()) != 0) err = errno;
+  if (err == 0 && ::renameat(dir, temporary.c_str(), dir, Draft.Name.c_str()) != 0) err = errno;
   if (err != 0) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(dir, temporary.c_str(), 0);
     return err;
   }
   // The rename itself lasts once the folder is on the disk too.
-  const int folder = ::open(Draft.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  ::fsync(dir);
   return 0;
 }
+
+// The draft on disk no longer holds the last values: its write bit goes, so
+// that the next start tells what it offers is behind. Changing a mode takes
+// no room, so this works on a full disk too.
+void MarkBehind() { ::fchmodat(Draft.FolderFd, Draft.Name.c_str(), 0400, 0); }
 
 std::string AnsweredText(const RecordProgress& progress) {
   std::string text;
@@ -176,22 +258,51 @@ std::string DraftFolder() {
   return state + "/joinkit";
 }
 
-void StartDraft(bool wanted, const std::string& folder, const std::string& applicationPath) {
+DraftStart StartDraft(bool wanted, const std::string& folder, const std::string& applicationPath,
+                      void (*noted)(const std::string& note)) {
+  EndDraft();
   Draft = DraftRecord{};
   Draft.Wanted = wanted;
-  Draft.Folder = wanted ? folder : "";
+  Draft.Noted = noted;
+  // The path's links resolved, so that two ways to one file are one
+  // application and take one lock.
   std::error_code ec;
-  Draft.Application = std::filesystem::absolute(applicationPath, ec).lexically_normal().string();
-  if (ec && wanted) Note("no draft is kept: the application's path " + applicationPath + " has no absolute form", ec.value());
-  if (ec) Draft.Folder.clear();
-  if (!Draft.Folder.empty()) Draft.Path = Draft.Folder + "/" + DraftName(Draft.Application);
+  const std::filesystem::path absolute = std::filesystem::absolute(applicationPath, ec);
+  if (!ec) Draft.Application = std::filesystem::weakly_canonical(absolute, ec).string();
+  if (ec && !absolute.empty()) {
+    ec.clear();
+    Draft.Application = absolute.lexically_normal().string();
+  }
   Draft.LastKept = DraftText();
+  if (ec && wanted) Note("no draft is kept: the application's path " + applicationPath + " has no absolute form", ec.value());
+  if (ec || !wanted || folder.empty()) return {};
+  Draft.FolderFd = OpenFolder(folder);
+  if (Draft.FolderFd < 0) return {};
+  Draft.Folder = folder;
+  return TakeLock();
+}
+
+void BaseDraftOnRecord() { Draft.LastKept = DraftText(); }
+
+void EndDraft() {
+  KeepDueDraft();
+  LetEndingsGo();
+  if (Draft.LockFd >= 0) {
+    // The lock's file goes with the draft it guards.
+    struct stat st {};
+    const bool left = ::fstatat(Draft.FolderFd, Draft.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const std::string stem = Draft.Name.substr(0, Draft.Name.size() - std::string_view(kDraftSuffix).size());
+    LetGoOfRunLock(Draft.FolderFd, stem + kLockSuffix, Draft.LockFd, !left);
+    Draft.LockFd = -1;
+  }
+  if (Draft.FolderFd >= 0) ::close(Draft.FolderFd);
+  Draft.FolderFd = -1;
 }
 
 std::string DraftText() {
   std::string text = ApplicationFileText();
   text += std::string(kPathPrefix) + Draft.Application + "\r\n";
-  text.append(kAnsweredPrefix).append(AnsweredText(Progress)).append("\r\n");
+  text += std::string(kAnsweredPrefix) + AnsweredText(Progress) + "\r\n";
   text += std::string(kMailerPrefix) + (Progress.MailerRow < 0 ? "none" : std::to_string(Progress.MailerRow + 1)) +
           "\r\n";
   return text;
@@ -199,38 +310,58 @@ std::string DraftText() {
 
 void KeepDraft() {
   if (Draft.Folder.empty()) {
-    if (Draft.Wanted && Draft.Note.empty()) Draft.Note = "no draft is kept: no home folder (HOME or XDG_STATE_HOME) was found";
+    if (Draft.Wanted && Draft.Note.empty()) Note("no draft is kept: no home folder (HOME or XDG_STATE_HOME) was found");
     return;
   }
   std::string text = DraftText();
-  if (text == Draft.LastKept) return;
-  if (const int err = WriteDraftFile(text)) {
-    Note("the draft could not be kept in " + Draft.Folder, err);
-    return;
+  if (text == (Draft.Due.empty() ? Draft.LastKept : Draft.Due)) return;
+  Draft.Due = std::move(text);
+  HoldEndings();
+  ConsoleAfterFrame(KeepDueDraft);
+}
+
+void KeepDueDraft() {
+  if (!Draft.Due.empty()) {
+    if (const int err = WriteDraftFile(Draft.Due)) {
+      Note("the draft could not be kept in " + Draft.Folder, err);
+      MarkBehind();
+    } else {
+      Draft.LastKept = std::move(Draft.Due);
+    }
+    Draft.Due.clear();
   }
-  Draft.LastKept = std::move(text);
+  LetEndingsGo();
 }
 
 void RemoveDraft() {
+  Draft.Due.clear();
+  LetEndingsGo();
   if (Draft.Path.empty()) return;
-  if (::unlink(Draft.Path.c_str()) != 0 && errno != ENOENT) Note("the draft " + Draft.Path + " could not be removed", errno);
+  if (::unlinkat(Draft.FolderFd, Draft.Name.c_str(), 0) != 0 && errno != ENOENT)
+    Note("the draft " + Draft.Path + " could not be removed", errno);
 }
 
-std::optional<FoundDraft> FindDraft() {
-  if (Draft.Path.empty() || CheckFolder(Draft.Folder) != 0) return std::nullopt;
-  const int fd = ::open(Draft.Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+ReadResult<FoundDraft> FindDraft() {
+  if (Draft.Path.empty()) return ReadFault{};
+  const int fd = ::openat(Draft.FolderFd, Draft.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ReadFault{};
   struct stat st {};
   std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      static_cast<size_t>(st.st_size) <= kMaxDraftBytes) {
+  const bool looked = ::fstat(fd, &st) == 0;
+  if (looked && st.st_uid != ::geteuid()) {
+    ::close(fd);
+    Note("the draft " + Draft.Path + " was not loaded: it belongs to another user");
+    return ReadFault{0, "it belongs to another user"};
+  }
+  if (looked && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<size_t>(st.st_size) <= kMaxDraftBytes) {
     text.resize(static_cast<size_t>(st.st_size));
     if (::read(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) text.clear();
   }
   ::close(fd);
+  // One that is no whole draft of this application is none.
   const auto saved = ReadDraft(text);
-  if (!saved.Ok()) return std::nullopt;
-  return FoundDraft{saved.Value(), st.st_mtime};
+  if (!saved.Ok()) return ReadFault{};
+  return FoundDraft{saved.Value(), st.st_mtime, (st.st_mode & S_IWUSR) == 0};
 }
 
 void UseSavedApplication(const SavedApplication& saved) {

@@ -78,6 +78,9 @@ void Refuse(const std::string& why) { Complain("Not taken: " + why + ".\n"); }
 // The answer to a prompt; the end of the input stops the run, the draft kept.
 std::string ReadAnswer(const std::string& prompt) {
   Say(prompt);
+  // The value the last answer gave is kept once the next prompt is out,
+  // before the wait, as the full screen keeps it after its frame.
+  KeepDueDraft();
   const auto line = ReadLine();
   if (!line) {
     g_inputEnded = true;
@@ -156,9 +159,10 @@ size_t NumberIn(std::string_view text, size_t last) {
 
 // --- The screens, line by line -------------------------------------------------
 
-bool AskToResumeLine(std::time_t keptAt) {
+bool AskToResumeLine(std::time_t keptAt, bool behind) {
   SayLine(ResumeNotice);
   SayLine(KeptAtText(keptAt));
+  if (behind) SayLine(ResumeBehindNotice);
   return AskYesNoLine(ResumeQuestion, true);
 }
 

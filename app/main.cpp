@@ -18,8 +18,10 @@
 #include "draft.h"
 #include "line_mode.h"
 #include "program.h"
+#include "shown_text.h"
 #include "terminal/cp437.h"
 #include "terminal/input/input_charset.h"
+#include "terminal/signals.h"
 #include "terminal/terminal.h"
 #include "terminal/identity/terminal_identity.h"
 #include "terminal/identity/terminal_report.h"
@@ -61,10 +63,11 @@ constexpr const char* kUsage =
     "written, and offered at the next start.\n"
     "\n"
     "Exit status: 0 when the application was written, 1 when --terminal-report\n"
-    "finds no terminal, 2 for a bad command line or a file --edit refuses, 161\n"
-    "when the input ends before the application is complete (the draft is\n"
-    "kept), 255 after Ctrl-C, 128 + the signal's number after a signal,\n"
-    "otherwise the run-time error number (see joinkit(1)).\n";
+    "finds no terminal, 2 for a bad command line or a file --edit refuses, 32\n"
+    "when another joinkit is filling in the same file, 161 when the input ends\n"
+    "before the application is complete (the draft is kept), 255 after Ctrl-C,\n"
+    "128 + the signal's number after a signal, otherwise the run-time error\n"
+    "number (see joinkit(1)).\n";
 
 // After the version and the copyright, as GNU programs print them.
 constexpr const char* kLicence =
@@ -168,6 +171,13 @@ int Finish() {
 // The output file's name for the closing page: given in the locale's
 // character set, shown in code page 437, '?' where it has no character there.
 std::string ShownName(const std::string& path) { return InputCharsetForLocale().ToCp437(path, '?'); }
+
+// Text from the environment or the file system, for a line on the terminal.
+std::string Shown(const std::string& text) { return ShownSafely(text, EnvironmentHere().Utf8); }
+
+// A draft note goes out however the run ends: after the run, or after the
+// terminal is put back when a signal ends it.
+void TellAtAnyEnding(const std::string& note) { TerminalSignals::SetEndingNote(Shown("joinkit: " + note + "\n")); }
 
 int Stop(int status, const std::string& report) {
   if (!report.empty()) std::printf("%s\n", report.c_str());
@@ -295,11 +305,18 @@ int main(int argc, char** argv) {
   run.KeepsDraft = true;
   run.DraftFolder = DraftFolder();
   run.Resume = line.Resume;
+  run.DraftNoted = TellAtAnyEnding;
+  // Before the terminal is touched: a second run on the same application
+  // leaves it, and the first one's screen, alone.
+  if (!ClaimApplication(run)) {
+    std::fprintf(stderr, "joinkit: %s\n", Shown(run.Refusal).c_str());
+    return run.Status;
+  }
   if (lines)
     RunLines(run);
   else
     RunFullScreen(run);
   if (!run.UnsavedLines.empty()) PrintUnsaved(run.UnsavedLines);
-  if (!run.DraftNote.empty()) WriteWithin(STDERR_FILENO, "joinkit: " + run.DraftNote + "\n", kAfterLinesWaitMs);
+  if (!run.DraftNote.empty()) WriteWithin(STDERR_FILENO, Shown("joinkit: " + run.DraftNote + "\n"), kAfterLinesWaitMs);
   return run.Status;
 }

@@ -20,7 +20,6 @@ namespace {
 void ResetApplication() {
   ReleaseApplicationFile();
   ClearApplicantRecord();
-  StartDraft(false, "", ApplicationFileName);
   VersionText = JoinkitVersion;
   FormBuffer.fill(0);
   ListBuffer.fill(0);
@@ -29,22 +28,22 @@ void ResetApplication() {
 
 // A draft left by an earlier run of the same application is offered before
 // anything else; No throws it away.
-void OfferDraft(ResumeChoice choice, bool (*askToResume)(std::time_t)) {
+void OfferDraft(ResumeChoice choice, bool (*askToResume)(std::time_t, bool)) {
   if (choice == ResumeChoice::Never) return;
   const auto found = FindDraft();
-  if (!found) return;
-  if (choice == ResumeChoice::Ask && !askToResume(found->KeptAt)) {
+  if (!found.Ok()) return;
+  if (choice == ResumeChoice::Ask && !askToResume(found.Value().KeptAt, found.Value().Behind)) {
     RemoveDraft();
     return;
   }
-  UseSavedApplication(found->Saved);
+  UseSavedApplication(found.Value().Saved);
 }
 
 void RunSequence(JoinkitRun& run, const ApplicationScreens& screens) {
   // Nothing is typed into an application that could not be saved.
   CheckApplicationFile(run.OutputPath);
   if (run.Edited) UseSavedApplication(*run.Edited);
-  StartDraft(run.KeepsDraft, run.DraftFolder, run.OutputPath);
+  BaseDraftOnRecord();
   OfferDraft(run.Resume, screens.AskToResume);
   screens.ShowAbout();
   screens.EditPersonal();
@@ -107,11 +106,25 @@ void ShowClosingPage(const std::string& fileName) {
   for (std::string_view line : ClosingWords) ConsoleWriteLine(line);
 }
 
+bool ClaimApplication(JoinkitRun& run) {
+  run.Claimed = true;
+  run.Refusal.clear();
+  const DraftStart start = StartDraft(run.KeepsDraft, run.DraftFolder, run.OutputPath, run.DraftNoted);
+  if (!start.Refused) return true;
+  run.Claimed = false;
+  run.Status = HeldStatus;
+  const std::string holder = start.Holder != 0 ? "process " + std::to_string(start.Holder) : "a process not yet known";
+  run.Refusal = Draft.Application + " is being filled in by another run of joinkit (" + holder +
+                "); finish that one first";
+  return false;
+}
+
 void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run, const ApplicationScreens& screens) {
   run.Status = 0;
   run.Report.clear();
   run.UnsavedLines.clear();
   run.DraftNote.clear();
+  if (!run.Claimed && !ClaimApplication(run)) return;
   ConsoleStart(backend);
   ResetToolkitSettings();
   InstallColorPrompt();
@@ -123,6 +136,9 @@ void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run, const ApplicationScree
     run.Report = stop.Report;
   }
   ReleaseApplicationFile();
+  // A value taken just before a stop is kept all the same.
+  EndDraft();
+  run.Claimed = false;
   run.DraftNote = Draft.Note;
   ConsoleStop();
 }

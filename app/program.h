@@ -17,6 +17,10 @@ class ConsoleBackend;
 // without it.
 enum class ResumeChoice { Ask, Always, Never };
 
+// The exit status of a run refused because another run is filling in the
+// same application: DOS's sharing violation.
+constexpr int HeldStatus = 32;
+
 // What one run is given and what it leaves for the caller.
 struct JoinkitRun {
   std::string OutputPath = ApplicationFileName;  // where the application goes
@@ -29,6 +33,13 @@ struct JoinkitRun {
   ResumeChoice Resume = ResumeChoice::Ask;
   // The application read back for --edit, which the run starts from.
   std::optional<SavedApplication> Edited;
+  // Told each draft note as it comes (see DraftRecord::Noted).
+  void (*DraftNoted)(const std::string& note) = nullptr;
+  // ClaimApplication was called for this run; RunJoinkit clears it.
+  bool Claimed = false;
+  // Why the run was refused before it began (another run holds the
+  // application); empty otherwise.
+  std::string Refusal;
   int Status = 0;                                // the exit status
   std::string Report;                            // the run-time error line, if any
   // The application's lines when it was complete but could not be written
@@ -41,7 +52,7 @@ struct JoinkitRun {
 // The ways one run asks for the application, in the order they come, each
 // filling the record in place: the full screen's, or the line mode's.
 struct ApplicationScreens {
-  bool (*AskToResume)(std::time_t keptAt);
+  bool (*AskToResume)(std::time_t keptAt, bool behind);
   void (*ShowAbout)();
   void (*EditPersonal)();
   void (*EditBbs)();
@@ -55,6 +66,11 @@ extern const ApplicationScreens FullScreens;
 extern const std::array<std::string_view, 6> ClosingWords;
 // The closing page, naming the file that was written.
 void ShowClosingPage(const std::string& fileName = ApplicationFileName);
+// Claims the run's application before anything is shown: its draft's folder
+// made and checked, and the lock that keeps a second run off the same
+// application taken. False, with Status and Refusal set, when a live run
+// holds it. RunJoinkit claims it itself where this was not called first.
+bool ClaimApplication(JoinkitRun& run);
 // Resets every global record and runs the screens in order on the backend.
 void RunJoinkit(ConsoleBackend& backend, JoinkitRun& run, const ApplicationScreens& screens = FullScreens);
 // A run that writes TAVIX.APP here; returns the exit status, and `report`

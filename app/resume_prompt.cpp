@@ -16,7 +16,7 @@ std::string KeptAtText(std::time_t keptAt) {
   return std::string("It was last kept on ") + text + ".";
 }
 
-bool AskToResume(std::time_t keptAt) {
+bool AskToResume(std::time_t keptAt, bool behind) {
   const uint8_t attr = Console.CurrentAttr;
   DrawBackdrop();
   OpenPopup(InputBuffer, 10, 9, 70, 15, Cyan, Black, DoubleAcrossFrame, "Interrupted Application", true);
@@ -25,6 +25,10 @@ bool AskToResume(std::time_t keptAt) {
   ConsoleWrite(ResumeNotice);
   ConsoleGoto(3, 3);
   ConsoleWrite(KeptAtText(keptAt));
+  if (behind) {
+    ConsoleGoto(3, 4);
+    ConsoleWrite(ResumeBehindNotice);
+  }
   ConsoleGoto(3, 5);
   const bool defaultYes = ToolkitSettings.YesNoDefault;
   ToolkitSettings.YesNoDefault = true;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 
@@ -88,18 +90,70 @@ int OpenFollowingTheLinkRule(const std::string& path, int& fd) {
 
 }  // namespace
 
-// Checked for every link on the way to the file, so that nobody can plant a
-// link in a shared directory (such as /tmp) that sends the application over
-// a file of the sysop's.
-bool RefusedLinkOnTheWay(std::string path) {
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
+namespace {
+
+// A link the kernel's protected-symlinks rule refuses to follow: in a sticky,
+// world-writable directory, and neither the caller's nor the directory's
+// owner's. `directory` is where the link lies, links resolved.
+bool RefusedLink(const struct stat& link, const std::string& directory) {
+  struct stat dir {};
+  return link.st_uid != ::geteuid() && ::stat(directory.c_str(), &dir) == 0 && SharedAndSticky(dir) &&
+         link.st_uid != dir.st_uid;
+}
+
+// The names of a path, in order; empty ones and "." left out.
+std::vector<std::string> NamesOf(const std::string& path) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at <= path.size();) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at && path.compare(at, slash - at, ".") != 0) names.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+// Checked for every link the kernel would follow on the way to `path`, the
+// folders on the way as much as the last name, so that nobody can plant a
+// link in a shared directory (such as /tmp) that sends the application, or a
+// folder it goes into, over a file of the sysop's. The walk resolves each
+// name in turn as the kernel does, so a link is judged in the directory it
+// really lies in.
+bool RefusedLinkOnTheWay(const std::string& path) {
+  if (path.empty()) return false;
+  std::string at = path.front() == '/' ? "" : ".";
+  std::vector<std::string> left = NamesOf(path);
+  std::reverse(left.begin(), left.end());
+  for (int hops = 0; !left.empty();) {
+    const std::string name = std::move(left.back());
+    left.pop_back();
+    if (name == "..") {
+      // The root's parent is the root; above the current directory the
+      // path goes on upwards.
+      if (at == "." || (at.size() >= 3 && at.compare(at.size() - 3, 3, "/..") == 0)) {
+        at += "/..";
+      } else if (!at.empty()) {
+        at = DirectoryOf(at);
+        if (at == "/") at.clear();
+      }
+      continue;
+    }
+    const std::string next = at + "/" + name;
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
-    struct stat dir {};
-    if (link.st_uid != ::geteuid() && ::stat(DirectoryOf(path).c_str(), &dir) == 0 && SharedAndSticky(dir) &&
-        link.st_uid != dir.st_uid)
-      return true;
-    if (!ReadLink(path, path)) return false;
+    if (::lstat(next.c_str(), &link) != 0) return false;  // nothing more to follow
+    if (!S_ISLNK(link.st_mode)) {
+      at = next;
+      continue;
+    }
+    if (RefusedLink(link, at.empty() ? "/" : at)) return true;
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlink(next.c_str(), buffer.data(), buffer.size() - 1);
+    if (n <= 0 || ++hops > kMaxLinks) return false;
+    const std::string target(buffer.data(), static_cast<size_t>(n));
+    std::vector<std::string> more = NamesOf(target);
+    left.insert(left.end(), more.rbegin(), more.rend());
+    if (target.front() == '/') at.clear();
   }
   return false;
 }
@@ -176,7 +230,9 @@ SafeWrite::~SafeWrite() {
     while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
     }
   }
-  sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+  // Only SIGPIPE goes back as it was: signals held meanwhile for other
+  // reasons (the draft's keep) are let go by whoever held them.
+  if (sigismember(&previousMask_, SIGPIPE) != 1) sigprocmask(SIG_UNBLOCK, &pipe_, nullptr);
 }
 
 int SafeWrite::Open(const std::string& path) {

@@ -18,9 +18,10 @@ int CheckWritable(const std::string& path);
 void ReleaseKeptFile();
 
 // The kernel's protected-symlinks rule, kept whether or not the kernel has it
-// on: true when a link on the way to `path` lies in a sticky, world-writable
+// on: true when a link the kernel would follow on the way to `path` (as a
+// folder on the way or as the last name) lies in a sticky, world-writable
 // directory and belongs neither to the caller nor to the directory's owner.
-bool RefusedLinkOnTheWay(std::string path);
+bool RefusedLinkOnTheWay(const std::string& path);
 
 // Writes `bytes` whole to `fd`: 0, or the errno of the write that failed. A
 // file that takes them slowly (a FIFO, a device) is waited for through the

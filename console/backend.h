@@ -19,6 +19,9 @@ class ConsoleBackend {
   // Makes the screen show the console's cells, cursor position and cursor
   // type, and flushes. Called before every blocking wait.
   virtual void Show(const ConsoleRecord& console) = 0;
+  // Sends the frame that Show made due now, where that cannot block,
+  // rather than at the next wait; work that must follow the frame runs then.
+  virtual void SendFrame() {}
   // Blocks without spinning until a key arrives.
   virtual KeyEvent ReadKey() = 0;
   // A key is waiting; Ctrl-Break counts as one.

@@ -74,6 +74,15 @@ void CheckBreak() {
   throw ProgramStop{BreakStatus, {}};
 }
 
+// The frame first, then the work that was waiting for it.
+void RunAfterFrame() {
+  if (Console.AfterFrame == nullptr) return;
+  void (*work)() = Console.AfterFrame;
+  Console.AfterFrame = nullptr;
+  if (Console.Backend) Console.Backend->SendFrame();
+  work();
+}
+
 }  // namespace
 
 void ConsoleStart(ConsoleBackend& backend) {
@@ -146,6 +155,7 @@ uint8_t ConsoleReadKey() {
     return scan;
   }
   ConsoleFlush();
+  RunAfterFrame();
   const KeyEvent key = Console.Backend->ReadKey();
   if (key.What == KeyEvent::Kind::Break) Console.BreakPending = true;
   CheckBreak();
@@ -162,6 +172,7 @@ bool ConsoleKeyWaiting() {
 void ConsolePause(int ms) {
   CheckBreak();
   ConsoleFlush();
+  RunAfterFrame();
   if (Console.Backend->Pause(ms) == WaitEnd::Break) Console.BreakPending = true;
   CheckBreak();
 }
@@ -169,11 +180,14 @@ void ConsolePause(int ms) {
 void ConsoleWaitWritable(int fd) {
   CheckBreak();
   ConsoleFlush();
+  RunAfterFrame();
   if (Console.Backend && Console.Backend->WaitWritable(fd) == WaitEnd::Break) Console.BreakPending = true;
   CheckBreak();
 }
 
 void ConsoleSetCursorType(uint8_t start, uint8_t end) { Console.Cursor = {start, end}; }
+
+void ConsoleAfterFrame(void (*work)()) { Console.AfterFrame = work; }
 
 void ConsoleFlush() {
   if (!Console.Backend) return;

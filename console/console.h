@@ -58,6 +58,8 @@ struct ConsoleRecord {
   // Scan code of an extended key whose leading 0 was already returned.
   int PendingScan = -1;
   bool BreakPending = false;
+  // Work for once the frame has gone out, before the next wait; none: null.
+  void (*AfterFrame)() = nullptr;
   ConsoleBackend* Backend = nullptr;
   // The rows whose cells differ from those the backend was last shown, for
   // the backend to read in Show: the layers above write Cells directly, so
@@ -106,6 +108,11 @@ void ConsolePause(int ms);
 void ConsoleSetCursorType(uint8_t start, uint8_t end);
 // Sends the cells to the backend now; reads and pauses do this themselves.
 void ConsoleFlush();
+// Runs `work` once, at the next key read, pause or wait for a file: after
+// the frame due has gone out to the screen and before the wait begins, so
+// that slow work a key caused (keeping the draft) does not hold back its
+// answer on the screen. A second call before then replaces the first.
+void ConsoleAfterFrame(void (*work)());
 // Waits until fd can be written again (after EAGAIN); Ctrl-Break typed
 // meanwhile stops the program as at a key read.
 void ConsoleWaitWritable(int fd);

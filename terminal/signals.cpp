@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,9 @@ namespace {
 // A terminal that takes no output (its reader stopped, a stalled link) must
 // not keep a dying program alive: the restore bytes get this long in all.
 constexpr int kRestoreWaitMs = 400;
+// ...and the note after them this long, which keeps an ending within the
+// bound the lines after a run have.
+constexpr int kNoteWaitMs = 100;
 
 volatile sig_atomic_t g_notes[4] = {};
 volatile sig_atomic_t g_oweScreen = 0;
@@ -37,6 +41,14 @@ struct RestoreBuffer {
 };
 RestoreBuffer g_restore[2];
 volatile sig_atomic_t g_current = 0;
+
+// The note for standard error, double-buffered as the restore bytes are.
+struct NoteBuffer {
+  std::array<char, 4096> Bytes{};
+  size_t Length = 0;
+};
+NoteBuffer g_endingNote[2];
+volatile sig_atomic_t g_currentNote = 0;
 
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG] = {};
@@ -131,6 +143,8 @@ void OnSuspend(int) {
 // course, so a core dump or the parent still sees what happened.
 void OnEnd(int sig) {
   PutTerminalBack();
+  const NoteBuffer& note = g_endingNote[g_currentNote];
+  WriteWithin(STDERR_FILENO, std::string_view(note.Bytes.data(), note.Length), kNoteWaitMs);
   g_oweScreen = 0;
   g_oweModes = 0;
   SetDefault(sig);
@@ -228,6 +242,13 @@ bool SetRestoreBytes(std::string_view bytes) {
   next.Length = bytes.size();
   g_current = 1 - g_current;
   return true;
+}
+
+void SetEndingNote(std::string_view bytes) {
+  NoteBuffer& next = g_endingNote[1 - g_currentNote];
+  next.Length = std::min(bytes.size(), next.Bytes.size());
+  std::memcpy(next.Bytes.data(), bytes.data(), next.Length);
+  g_currentNote = 1 - g_currentNote;
 }
 
 void OweScreen(bool owed) { g_oweScreen = owed ? 1 : 0; }

@@ -45,6 +45,12 @@ void PutTerminalBack();
 enum class Bound { InAll, Quiet };
 bool WriteWithin(int fd, std::string_view bytes, int waitMs, Bound bound = Bound::InAll);
 
+// Bytes for standard error once an ending signal has put the terminal back
+// (the note that the draft could not be kept), so that every ending tells
+// what the run would have told after it; again whenever they change, empty
+// for none. Cut to the handlers' fixed buffer.
+void SetEndingNote(std::string_view bytes);
+
 // The write end of the pipe that wakes the main loop's poll(); -1: none.
 void SetWakeFd(int fd);
 

@@ -334,6 +334,13 @@ void TerminalConsole::Show(const ConsoleRecord& console) {
   if (s.Pacer.Overdue()) s.Flush();
 }
 
+// Where the frames' own descriptor could not be had, a write may block on a
+// terminal that takes nothing: the frame then waits for the next wait.
+void TerminalConsole::SendFrame() {
+  State& s = *state_;
+  if (s.Out.Fd() != s.OutFd) s.Flush();
+}
+
 // Each Poll ends by taking in what the tty holds, which the next one need
 // not ask for again.
 KeyEvent TerminalConsole::ReadKey() {

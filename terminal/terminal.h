@@ -45,6 +45,7 @@ class TerminalConsole : public ConsoleBackend {
   void Restore();
 
   void Show(const ConsoleRecord& console) override;
+  void SendFrame() override;
   KeyEvent ReadKey() override;
   bool KeyWaiting() override;
   WaitEnd Pause(int ms) override;

@@ -1,12 +1,18 @@
 // Whatever ends the real program part way through an application, the next
 // start offers the draft, and going on with it writes what was kept.
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/application_file.h"
@@ -86,7 +92,8 @@ TEST(DraftEndings, EachEndingLeavesADraftThatTheNextStartGoesOnWith) {
         pty.HangUp();
       EXPECT_EQ(pty.Finish(), ending.Status);
       ASSERT_TRUE(fs::is_directory(folder));
-      for (const auto& entry : fs::directory_iterator(folder)) draft = ReadFileBytes(entry.path().string());
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".draft") draft = ReadFileBytes(entry.path().string());
     }
     const bool kept = draft.find("\r\nBBS Name     - Harbor Lights\r\nBBS Phone  1 - 555 0100 x\r\n"
                                  "Modem Type 1 - V.34 28800 \r\n") != std::string::npos;
@@ -106,6 +113,106 @@ TEST(DraftEndings, EachEndingLeavesADraftThatTheNextStartGoesOnWith) {
     std::printf("| %s | %d | %s | %s | %s |\n", ending.Name, ending.Status, kept ? "yes" : "no",
                 offered ? "yes" : "no", same ? "yes" : "no");
   }
+}
+
+// The one draft in the folder, "" when there is none; its mode in *mode.
+std::string DraftIn(const std::string& folder, mode_t* mode = nullptr) {
+  std::string draft;
+  if (!fs::is_directory(folder)) return draft;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".draft") continue;
+    draft = ReadFileBytes(entry.path().string());
+    struct stat st {};
+    if (mode != nullptr && ::stat(entry.path().c_str(), &st) == 0) *mode = st.st_mode & 07777;
+  }
+  return draft;
+}
+
+// Every ending that leaves a draft, with the draft's folder unable to take
+// the last value (a file-size limit stands in for a full disk: the write
+// fails the same way): the note is told after each, as after Ctrl-C, and the
+// next start says that what was typed after the draft it offers is lost.
+TEST(DraftEndings, WithTheLastValueUnkeptEveryEndingTellsSoAndSoDoesTheNextStart) {
+  const struct {
+    const char* Name;
+    int Signal;  // 0: Ctrl-C typed; -1: the pty's master is closed
+    int Status;
+  } endings[] = {
+      {"Ctrl-C", 0, 255},          {"SIGINT", SIGINT, 255},   {"SIGHUP", SIGHUP, 161},
+      {"SIGTERM", SIGTERM, 143},   {"SIGQUIT", SIGQUIT, 131}, {"SIGUSR1", SIGUSR1, 128 + SIGUSR1},
+      {"SIGALRM", SIGALRM, 142},   {"closing the pty master", -1, 161},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.Name);
+    const FreshDirectory work("joinkit-draft");
+    const std::string folder = work.Path() + "/state/joinkit";
+    PtyOptions options{.WorkingDirectory = work.Path(),
+                       .Limits = {{RLIMIT_CORE, 0}},
+                       .Environment = {{"XDG_STATE_HOME", work.Path() + "/state"}}};
+    {
+      PtySession pty(options);
+      ASSERT_TRUE(pty.Start({JoinkitBinary()}));
+      pty.WaitForFirstFrame(kSettle);
+      TypeKeys(pty, {"Enter", "Esc", "Enter", "Harbor Lights", "Enter"});
+      ASSERT_NE(DraftIn(folder).find("BBS Name     - Harbor Lights\r\n"), std::string::npos);
+      // From here on no draft fits.
+      const rlimit small{1024, 1024};
+      ASSERT_EQ(prlimit(pty.Pid(), RLIMIT_FSIZE, &small, nullptr), 0);
+      TypeKeys(pty, {"Down", "Enter", "555 0100 x", "Enter"});
+      if (ending.Signal == 0)
+        pty.Type("\x03", kSettle);
+      else if (ending.Signal > 0)
+        pty.Signal(ending.Signal);
+      else
+        pty.HangUp();
+      EXPECT_EQ(pty.Finish(), ending.Status);
+      if (ending.Signal >= 0) {
+        const std::string note = "joinkit: the draft could not be kept in " + folder + ": File too large\r\n";
+        EXPECT_NE(pty.Output().find(note), std::string::npos) << pty.Output().substr(pty.Output().size() - 200);
+      }
+    }
+    mode_t mode = 0;
+    const std::string draft = DraftIn(folder, &mode);
+    EXPECT_NE(draft.find("BBS Name     - Harbor Lights\r\nBBS Phone  1 - \r\n"), std::string::npos) << draft;
+    EXPECT_EQ(mode, 0400u) << "the draft is not marked as behind";
+
+    PtySession pty(options);
+    ASSERT_TRUE(pty.Start({JoinkitBinary()}));
+    pty.WaitForFirstFrame(kSettle);
+    EXPECT_TRUE(Shows(pty, "It was last kept on "));
+    EXPECT_TRUE(Shows(pty, "What was typed after that could not be kept."));
+    pty.Type("\x03", kSettle);
+    EXPECT_EQ(pty.Finish(), 255);
+  }
+}
+
+// The frame goes out before the draft is kept, but the draft is kept before
+// the program waits for the next key: killed outright as soon as it waits,
+// it has left the value in the draft.
+TEST(DraftEndings, KilledAsSoonAsItWaitsAfterAValueKeyTheDraftHasThatValue) {
+  const FreshDirectory work("joinkit-draft");
+  const std::string folder = work.Path() + "/state/joinkit";
+  PtySession pty({.WorkingDirectory = work.Path(), .Environment = {{"XDG_STATE_HOME", work.Path() + "/state"}}});
+  ASSERT_TRUE(pty.Start({JoinkitBinary()}));
+  pty.WaitForFirstFrame(kSettle);
+  TypeKeys(pty, {"Enter", "Esc", "Enter"});
+  pty.Send("Harbor Lights");
+  pty.Await(kSettle, Clock::now());
+  const auto from = Clock::now();
+  ASSERT_TRUE(pty.Send("\r"));
+  // The answer's first bytes, then the wait for the next key.
+  const StepOutput answer = pty.Await({.FirstByteCapMs = 3000, .QuietMs = 1, .TotalCapMs = 3000}, from);
+  ASSERT_FALSE(answer.Bytes.empty());
+  bool waiting = false;
+  for (int tries = 0; tries < 3000 && !waiting; ++tries) {
+    const long call = pty.BlockedIn();
+    waiting = call == SYS_poll || call == SYS_ppoll;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(waiting) << "the program never waited for the next key";
+  pty.Signal(SIGKILL);
+  EXPECT_EQ(pty.Finish(), 128 + SIGKILL);
+  EXPECT_NE(DraftIn(folder).find("BBS Name     - Harbor Lights\r\n"), std::string::npos) << DraftIn(folder);
 }
 
 }  // namespace

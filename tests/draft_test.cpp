@@ -47,6 +47,7 @@ class DraftTest : public ::testing::Test {
     if (!fs::is_directory(folder_)) return "";
     std::string found;
     for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.path().extension() == ".lock") continue;  // the run's lock beside its draft
       EXPECT_TRUE(found.empty()) << "a second file in the drafts' folder: " << entry.path();
       found = ReadFileBytes(entry.path().string());
     }
@@ -174,7 +175,7 @@ TEST_F(DraftTest, ADraftThatCannotBeKeptIsToldOnceAndTheRunGoesOn) {
   script.Keys({"Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"});
   const JoinkitRun run = Run(script);
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.DraftNote, "the draft could not be kept in " + folder_ + ": Not a directory");
+  EXPECT_EQ(run.DraftNote, "no draft is kept: " + folder_ + " cannot be opened: Not a directory");
   EXPECT_NE(ReadFileBytes("TAVIX.APP").find("Your Name    - Jane\r\n"), std::string::npos);
 }
 
@@ -294,12 +295,12 @@ TEST_F(DraftTest, TheTrailerHoldsEveryAnswerAndEveryMailerRow) {
     fs::permissions(folder_, fs::perms::owner_all);
     std::ofstream(Draft.Path, std::ios::binary) << lines + trailer;
     const auto found = FindDraft();
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(found.Ok());
     for (size_t q = 1; q <= 4; ++q)
-      EXPECT_EQ(found->Saved.Progress.Answered[q],
+      EXPECT_EQ(found.Value().Saved.Progress.Answered[q],
                 std::find(row.Answered.begin(), row.Answered.end(), q) != row.Answered.end())
           << "question " << q;
-    EXPECT_EQ(found->Saved.Progress.MailerRow, row.MailerRow);
+    EXPECT_EQ(found.Value().Saved.Progress.MailerRow, row.MailerRow);
     fs::remove(Draft.Path);
   }
   // Lines that no draft of this application holds: the draft is not offered.
@@ -312,12 +313,12 @@ TEST_F(DraftTest, TheTrailerHoldsEveryAnswerAndEveryMailerRow) {
     StartDraft(true, folder_, "TAVIX.APP");
     std::ofstream(Draft.Path, std::ios::binary)
         << lines + "Joinkit draft of " + application + "\r\n" + std::string(wrong) + "\r\n";
-    EXPECT_FALSE(FindDraft());
+    EXPECT_FALSE(FindDraft().Ok());
   }
   StartDraft(true, folder_, "TAVIX.APP");
   std::ofstream(Draft.Path, std::ios::binary)
       << lines + "Joinkit draft of " + dir_.Path() + "/other/TAVIX.APP\r\nQuestions answered: none\r\nMailer row: none\r\n";
-  EXPECT_FALSE(FindDraft()) << "another application's draft was offered";
+  EXPECT_FALSE(FindDraft().Ok()) << "another application's draft was offered";
 }
 
 // Two applications of the same name in different folders keep a draft each,
@@ -342,7 +343,8 @@ TEST_F(DraftTest, ApplicationsOfTheSameNameInTwoFoldersKeepADraftEach) {
     EXPECT_EQ(run.Status, 255);
   }
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder_))
+    if (entry.path().extension() != ".lock") names.push_back(entry.path().filename().string());
   ASSERT_EQ(names.size(), 2u);
   for (const auto& name : names)
     EXPECT_TRUE(std::regex_match(name, std::regex("TAVIX\\.APP-[0-9a-f]{16}\\.draft"))) << name;
@@ -370,8 +372,10 @@ TEST_F(DraftTest, ApplicationsOfTheSameNameInTwoFoldersKeepADraftEach) {
 // 12:30 UTC on 2 May 1996, seen five hours west of Greenwich.
 TEST_F(DraftTest, TheOfferNamesTheDayAndTimeTheDraftWasLastKept) {
   LeaveADraft();
-  ASSERT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);
-  const std::string draft = fs::directory_iterator(folder_)->path().string();
+  std::string draft;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    if (entry.path().extension() == ".draft") draft = entry.path().string();
+  ASSERT_NE(draft, "");
   const timespec times[2] = {{831040200, 0}, {831040200, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, draft.c_str(), times, 0), 0);
   EnvironmentPatch env;

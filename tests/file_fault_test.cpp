@@ -323,6 +323,53 @@ TEST(FileFaults, ALinkOrFilePlantedByAnotherUserInASharedDirectoryIsRefused) {
   }
 }
 
+// The rule holds for every link on the way, not only the last name: a
+// folder on the way to --output that is another user's link in a shared
+// directory is refused as a link in place of the file would be.
+TEST(FileFaults, ALinkPlantedByAnotherUserAsAFolderOnTheWayIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "links owned by other users need root to make";
+  ASSERT_TRUE(CanDropPrivileges());
+  const std::string complete = UntouchedFile();
+  constexpr uid_t kCaller = 65534;  // the user the runs drop to
+  constexpr uid_t kStranger = 12345;
+  const struct {
+    const char* Name;
+    uid_t LinkOwner;
+    std::string Output;  // from the scratch folder
+    bool Written;
+  } cases[] = {
+      {"another user's link as the folder of the file", kStranger, "shared/dir/TAVIX.APP", false},
+      {"another user's link further up the way", kStranger, "shared/dir/sub/TAVIX.APP", false},
+      {"the same reached through ..", kStranger, "shared/../shared/dir/sub/../TAVIX.APP", false},
+      {"the caller's own link there", kCaller, "shared/dir/sub/TAVIX.APP", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory scratch;
+    chmod(scratch.Path().c_str(), 0755);
+    const std::string shared = scratch.Path() + "/shared";
+    const std::string target = scratch.Path() + "/target";
+    fs::create_directories(target + "/sub");
+    for (const std::string& dir : {target, target + "/sub"}) ASSERT_EQ(chown(dir.c_str(), kCaller, kCaller), 0);
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    fs::create_symlink(target, shared + "/dir");
+    ASSERT_EQ(lchown((shared + "/dir").c_str(), c.LinkOwner, c.LinkOwner), 0);
+    std::vector<std::string> argv = DriverArgs();
+    argv.insert(argv.begin() + 1, "--output=" + c.Output);
+    const auto r = RunProcess(argv, {.WorkingDirectory = scratch.Path(), .Unprivileged = true});
+    const std::string written = ReadFileBytes(scratch.Path() + "/" + c.Output);
+    if (c.Written) {
+      EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+      EXPECT_EQ(written, complete);
+    } else {
+      EXPECT_EQ(r.Status, 5) << r.Err;
+      EXPECT_EQ(r.Out, "Runtime error 005 at 0002:0011.\n");
+      EXPECT_EQ(written, "") << "the application went through the link";
+    }
+  }
+}
+
 // The draft keeps the same rule for its folder: a link planted in place of
 // $XDG_STATE_HOME/joinkit in a shared directory is followed only when it is
 // the caller's or the directory owner's; a refused one is told after the run,
@@ -372,14 +419,16 @@ TEST(FileFaults, TheDraftIsNeverKeptThroughALinkPlantedByAnotherUser) {
                               {.WorkingDirectory = run.Path(), .Unprivileged = true});
     EXPECT_EQ(r.Status, 255) << r.Err;
     std::vector<std::string> kept;
-    for (const auto& entry : fs::directory_iterator(target)) kept.push_back(ReadFileBytes(entry.path().string()));
+    for (const auto& entry : fs::directory_iterator(target))
+      if (entry.path().extension() == ".draft") kept.push_back(ReadFileBytes(entry.path().string()));
     if (c.Followed) {
       EXPECT_EQ(r.Err, "");
       ASSERT_EQ(kept.size(), 1u);
       EXPECT_NE(kept[0].find("\r\nYour Name    - Jane\r\n"), std::string::npos);
     } else {
-      EXPECT_EQ(r.Err, "joinkit: the draft could not be kept in " + shared + "/joinkit: Permission denied\n");
-      EXPECT_TRUE(kept.empty()) << "the draft went through the link";
+      const std::string why = c.Link ? "lies behind a link of another user's" : "belongs to another user";
+      EXPECT_EQ(r.Err, "joinkit: no draft is kept or loaded: " + shared + "/joinkit " + why + "\n");
+      EXPECT_TRUE(fs::is_empty(target)) << "the draft or its lock went through the link";
     }
   }
 }
@@ -429,7 +478,8 @@ TEST(DraftOnDisk, AKeepThatFailsLeavesTheLastDraftAndNoTemporaryFile) {
     const std::string folder = work.Path() + "/state/joinkit";
     EXPECT_EQ(r.Err, "joinkit: the draft could not be kept in " + folder + ": No space left on device\n");
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() != ".lock") names.push_back(entry.path().filename().string());
     ASSERT_EQ(names.size(), 1u) << "a temporary file was left behind: " << names.back();
     EXPECT_TRUE(std::regex_match(names[0], std::regex("TAVIX\\.APP-[0-9a-f]{16}\\.draft"))) << names[0];
     const std::string draft = ReadFileBytes(folder + "/" + names[0]);

@@ -5,7 +5,8 @@
 //
 //   JOINKIT_SHIM_FOLDER  the folder watched (an absolute path)
 //   JOINKIT_SHIM_LOG     the file the calls are written to, one a line:
-//                        "write NAME", "fsync NAME", "rename NAME NAME", where
+//                        "write NAME", "fsync NAME", "rename NAME NAME" (for
+//                        rename and renameat), where
 //                        NAME is "folder" for the folder itself, "temporary"
 //                        for a hidden file in it, else the file's name
 //   JOINKIT_SHIM_FAIL    CALL:N, the Nth call of CALL (write, fsync or rename)
@@ -52,6 +53,16 @@ std::string Absolute(const char* path) {
   if (path[0] == '/') return path;
   char here[4096];
   return ::getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
+}
+
+// The same for a path taken from a directory's descriptor.
+std::string NameAt(int dir, const char* path) {
+  if (path[0] == '/' || dir == AT_FDCWD) return NameIn(Absolute(path));
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+  char folder[4096];
+  const ssize_t n = ::readlink(link, folder, sizeof folder - 1);
+  return n > 0 ? NameIn(std::string(folder, static_cast<size_t>(n)) + "/" + path) : "";
 }
 
 // Written with the raw system calls, so that the log never passes through
@@ -123,6 +134,19 @@ int rename(const char* from, const char* to) {
     }
   }
   return real(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  const std::string name = NameAt(fromDir, from);
+  if (!name.empty()) {
+    Log("rename " + name + " " + NameAt(toDir, to));
+    if (Fails("rename", name)) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  return real(fromDir, from, toDir, to);
 }
 
 }  // extern "C"
