@@ -4,6 +4,13 @@
 
 const std::string FramePrices::kNone;
 
+std::string Cheapest::Times(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 FramePrices::FramePrices(const TerminalCaps& caps) : caps_(caps), ansi_(caps.Has(Cap::setaf)) {
   auto get = [&](Cap cap, int a = 0, int b = 0) {
     return caps.Has(cap) ? ExpandCap(caps.Get(cap), a, b) : std::string();

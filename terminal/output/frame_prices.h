@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,39 @@
 inline constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The same for the sixteen colours, bright ones 8 on.
 constexpr int AnsiOfDos(int color) { return kAnsiOfDos[color & 7] + (color & 8); }
+
+// The price of a way there is none.
+inline constexpr size_t kNoWay = SIZE_MAX;
+
+// Keeps the cheapest of the ways offered. Each way comes priced by its
+// length and is built only when it beats the best so far; an empty string
+// stands for a capability the terminal lacks.
+class Cheapest {
+ public:
+  // Only ways cheaper than `within` are taken.
+  explicit Cheapest(size_t within = kNoWay) : price_(within) {}
+  template <typename Build>
+  void Offer(size_t price, Build build) {
+    if (price >= price_) return;
+    price_ = price;
+    best_ = build();
+  }
+  void Offer(const std::string& way) {
+    if (!way.empty()) Offer(way.size(), [&] { return way; });
+  }
+  // s sent n times.
+  void OfferTimes(const std::string& s, int n) {
+    if (!s.empty()) Offer(s.size() * static_cast<size_t>(n), [&] { return Times(s, n); });
+  }
+  static std::string Times(const std::string& s, int n);
+  bool Found() const { return !best_.empty(); }
+  size_t Price() const { return price_; }
+  std::string Take() { return std::move(best_); }
+
+ private:
+  size_t price_ = kNoWay;
+  std::string best_;
+};
 
 class FramePrices {
  public:

@@ -8,16 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/cp437.h"
-#include "terminal/output/monochrome.h"
-
 namespace {
-
-// On a 256-colour terminal the sixteen ANSI colours are five bytes a change
-// where a palette index is eleven; only DOS brown, which ANSI palettes show
-// as dark yellow, is worth the palette's #af5f00.
-constexpr int kDosBrown = 6;
-constexpr int kPaletteBrown = 130;
 
 // Below this many changed cells clearing the screen first cannot pay.
 constexpr int kClearWorthTrying = 4 * ScreenColumns;
@@ -30,123 +21,9 @@ constexpr int kLongestShift = 8;
 constexpr const char* kSyncBegin = "\x1b[?2026h";
 constexpr const char* kSyncEnd = "\x1b[?2026l";
 
-constexpr size_t kNoWay = SIZE_MAX;
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  out.reserve(s.size() * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// Keeps the cheapest of the ways offered. Each way comes priced by its
-// length and is built only when it beats the best so far; an empty string
-// stands for a capability the terminal lacks.
-class Cheapest {
- public:
-  // Only ways cheaper than `within` are taken.
-  explicit Cheapest(size_t within = kNoWay) : price_(within) {}
-  template <typename Build>
-  void Offer(size_t price, Build build) {
-    if (price >= price_) return;
-    price_ = price;
-    best_ = build();
-  }
-  void Offer(const std::string& way) {
-    if (!way.empty()) Offer(way.size(), [&] { return way; });
-  }
-  // s sent n times.
-  void OfferTimes(const std::string& s, int n) {
-    if (!s.empty()) Offer(s.size() * static_cast<size_t>(n), [&] { return Repeat(s, n); });
-  }
-  bool Found() const { return !best_.empty(); }
-  size_t Price() const { return price_; }
-  std::string Take() { return std::move(best_); }
-
- private:
-  size_t price_ = kNoWay;
-  std::string best_;
-};
-
-// The parameters of a lone SGR sequence (CSI params m), or nothing.
-std::optional<std::string_view> SgrParameters(std::string_view s) {
-  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return std::nullopt;
-  for (size_t i = 2; i + 1 < s.size(); ++i)
-    if (!((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) return std::nullopt;
-  return s.substr(2, s.size() - 3);
-}
-
-// Consecutive SGR sequences say the same as one with all their parameters
-// (ECMA-48), two bytes less for each one joined; anything else stays as
-// terminfo gave it.
-template <size_t N>
-std::string JoinSgr(const std::array<std::string_view, N>& parts, size_t count) {
-  std::string out;
-  bool opened = false;  // parameters written, waiting for their 'm'
-  auto close = [&] {
-    if (opened) out.push_back('m');
-    opened = false;
-  };
-  for (size_t k = 0; k < count; ++k) {
-    const std::string_view part = parts[k];
-    const auto params = SgrParameters(part);
-    if (!params || params->empty()) {
-      close();
-      out += part;
-    } else {
-      out += opened ? ";" : "\x1b[";
-      out += *params;
-      opened = true;
-    }
-  }
-  close();
-  return out;
-}
-
 bool IsBlank(char32_t shows) { return shows == U' '; }
 
 }  // namespace
-
-ColorMode ColorModeFor(const TerminalCaps& caps, bool noColor) {
-  const bool ansi = caps.Has(Cap::setaf) && caps.Has(Cap::setab);
-  const bool dos = caps.Has(Cap::setf) && caps.Has(Cap::setb);
-  if (noColor || (!ansi && !dos) || caps.Colors < 8) return caps.Has(Cap::dim) ? ColorMode::None : ColorMode::NoneWithoutDim;
-  if (caps.Colors >= 256 && ansi) return ColorMode::Palette256;
-  if (caps.Colors >= 16) return ColorMode::Sixteen;
-  return ColorMode::Eight;
-}
-
-Pen PenFor(uint8_t attr, ColorMode mode) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  Pen pen;
-  pen.Blink = (attr & 0x80) != 0;
-  switch (mode) {
-    case ColorMode::Palette256:
-      pen.Fg = fg == kDosBrown ? kPaletteBrown : AnsiOfDos(fg);
-      pen.Bg = bg == kDosBrown ? kPaletteBrown : kAnsiOfDos[bg];
-      break;
-    case ColorMode::Sixteen:
-      pen.Fg = AnsiOfDos(fg);
-      pen.Bg = kAnsiOfDos[bg];
-      break;
-    case ColorMode::Eight:
-      pen.Fg = kAnsiOfDos[fg & 7];
-      pen.Bg = kAnsiOfDos[bg];
-      pen.Bold = (fg & 8) != 0;
-      break;
-    case ColorMode::None:
-    case ColorMode::NoneWithoutDim: {
-      const MonochromeLook look = MonochromeLookFor(attr, mode == ColorMode::None);
-      pen.Bold = look.Bold;
-      pen.Dim = look.Dim;
-      pen.Underline = look.Underline;
-      pen.Reverse = look.Reverse;
-      break;
-    }
-  }
-  return pen;
-}
 
 CursorView CursorViewOf(const ConsoleRecord& console) {
   CursorView cursor;
@@ -157,38 +34,8 @@ CursorView CursorViewOf(const ConsoleRecord& console) {
   return cursor;
 }
 
-Pen ShownPen(Pen pen, char32_t shows) {
-  if (IsBlank(shows)) pen.Underline = false;
-  return pen;
-}
-
-TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
-  TerminalGlyph glyph;
-  const char cell = static_cast<char>(code);
-  if (unicode) {
-    glyph.Shows = Cp437Glyph(code);
-    glyph.Bytes = Cp437Text({&cell, 1}, true);
-    return glyph;
-  }
-  const char name = Cp437LineDrawing(code);
-  const std::string& acsc = caps.Get(Cap::acsc);
-  if (name != 0 && caps.Has(Cap::smacs) && caps.Has(Cap::rmacs)) {
-    for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
-      const auto sent = static_cast<unsigned char>(acsc[i + 1]);
-      if (acsc[i] != name || sent < 0x20 || sent >= 0x7F) continue;
-      glyph.Bytes = std::string(1, acsc[i + 1]);
-      glyph.Shows = LineDrawingGlyph(name);
-      glyph.LineSet = true;
-      return glyph;
-    }
-  }
-  glyph.Bytes = Cp437Text({&cell, 1}, false);
-  glyph.Shows = static_cast<char32_t>(glyph.Bytes[0]);
-  return glyph;
-}
-
 FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options)
-    : caps_(caps), prices_(caps), mode_(ColorModeFor(caps, options.NoColor)), terminalColumns_(terminalColumns) {
+    : caps_(caps), prices_(caps), moves_(prices_, caps.TabWidth), mode_(ColorModeFor(caps, options.NoColor)), terminalColumns_(terminalColumns) {
   SetTerminalSize(terminalColumns, ScreenRows);
   for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
   unicode_ = !options.Unicode;  // so that the glyphs are made
@@ -198,7 +45,7 @@ FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOp
 
 bool FrameWriter::SetOptions(const WriterOptions& options) {
   const bool wasClear = clearFirst_;
-  const std::optional<Shape> wasShape = cursorShape_;
+  const std::optional<Shape> wasShape = known_.CursorShape;
   if (options.Unicode != unicode_) {
     unicode_ = options.Unicode;
     for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
@@ -213,8 +60,8 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
   const WriterOptions::Repeats repeat = caps_.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None;
   // Repeats sent before the terminal said it does not do them may have
   // left it showing something else: everything is drawn again.
-  if ((repeated_ && repeat == WriterOptions::Repeats::None) ||
-      (repeatedOther_ && repeat != WriterOptions::Repeats::Any) || (repeatedAcross_ && !options.RepeatWraps))
+  if ((known_.Repeated && repeat == WriterOptions::Repeats::None) ||
+      (known_.RepeatedOther && repeat != WriterOptions::Repeats::Any) || (known_.RepeatedAcross && !options.RepeatWraps))
     Invalidate();
   repeat_ = repeat;
   // Erased cells were taken to show the pen's background, or not.
@@ -224,106 +71,81 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
   repeatAny_ = repeat_ != WriterOptions::Repeats::None && prices_.RepeatsAnyGlyph();
   CursorLook look = CursorLookFor(caps_, options.Decscusr);
   // The shape the terminal shows was set through the old way, if at all.
-  if (look.ShapeCap != cursorLook_.ShapeCap) cursorShape_.reset();
+  if (look.ShapeCap != cursorLook_.ShapeCap) known_.CursorShape.reset();
   cursorLook_ = std::move(look);
   synchronized_ = options.Synchronized;
   repeatWraps_ = options.RepeatWraps;
-  return (clearFirst_ && !wasClear) || cursorShape_ != wasShape;
+  return (clearFirst_ && !wasClear) || known_.CursorShape != wasShape;
 }
 
 void FrameWriter::SetTerminalSize(int columns, int rows) {
   terminalColumns_ = columns;
   columns_ = std::clamp(columns, 1, ScreenColumns);
   rows_ = std::clamp(rows, 1, ScreenRows);
+  moves_.SetColumns(columns_);
 }
 
 void FrameWriter::Invalidate() {
   clearFirst_ = true;
-  repeated_ = repeatedOther_ = repeatedAcross_ = false;
-  penKnown_ = false;
-  lineSet_.reset();
-  at_ = {};
-  cursorVisible_.reset();
-  cursorShape_.reset();
-  shown_.fill(Look{});
-}
-
-void FrameWriter::Save(Saved& into) const {
-  into.Shown = shown_;
-  into.PenKnown = penKnown_;
-  into.Ink = pen_;
-  into.LineSet = lineSet_;
-  into.At = at_;
-  into.CursorVisible = cursorVisible_;
-  into.CursorShape = cursorShape_;
-  into.Changes = changes_;
-}
-
-void FrameWriter::Restore(const Saved& from) {
-  shown_ = from.Shown;
-  penKnown_ = from.PenKnown;
-  pen_ = from.Ink;
-  lineSet_ = from.LineSet;
-  at_ = from.At;
-  cursorVisible_ = from.CursorVisible;
-  cursorShape_ = from.CursorShape;
-  changes_ = from.Changes;
+  known_ = Known{};
 }
 
 std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
   std::string out;
   for (int i = 0; i < ScreenCellCount; ++i) wanted_[i] = LookOf(cells[i]);
-  changes_ = 0;
-  if (cursor.Hidden && cursorVisible_ != false) {
+  known_.Changes = 0;
+  if (cursor.Hidden && known_.CursorVisible != false) {
     out += prices_.Civis;
-    cursorVisible_ = false;
+    known_.CursorVisible = false;
   }
   if (clearFirst_) {
     clearFirst_ = false;
     if (caps_.Has(Cap::clear)) ClearScreen(out, cells);
     out += Body(cursor);
+  } else if (ClearingMayPay()) {
+    out += KeptOrCleared(cells, cursor);
   } else {
-    // Most of the screen new (another page): clearing it first may leave
-    // less to draw than erasing what is there. Counting stops once that is
-    // known.
-    int changed = 0;
-    if (caps_.Has(Cap::clear))
-      for (int i = 0; i < AreaEnd() && changed < kClearWorthTrying; ++i)
-        if (InArea(i) && !Same(wanted_[i], shown_[i])) ++changed;
-    if (changed >= kClearWorthTrying) {
-      auto before = std::make_unique<Saved>();
-      Save(*before);
-      const std::string kept = Body(cursor);
-      auto afterKept = std::make_unique<Saved>();
-      Save(*afterKept);
-      Restore(*before);
-      std::string cleared;
-      ClearScreen(cleared, cells);
-      cleared += Body(cursor);
-      if (kept.size() <= cleared.size()) {
-        Restore(*afterKept);
-        out += kept;
-      } else {
-        out += cleared;
-      }
-    } else {
-      out += Body(cursor);
-    }
+    out += Body(cursor);
   }
   // A single change goes out in one write and cannot be seen half done;
   // the begin and end would only double its cost.
-  if (synchronized_ && changes_ > 1) out = kSyncBegin + out + kSyncEnd;
+  if (synchronized_ && known_.Changes > 1) out = kSyncBegin + out + kSyncEnd;
   return out;
+}
+
+// Most of the screen new (another page): clearing it first may leave less
+// to draw than erasing what is there. Counting stops once that is known.
+bool FrameWriter::ClearingMayPay() const {
+  if (!caps_.Has(Cap::clear)) return false;
+  int changed = 0;
+  for (int i = 0; i < AreaEnd() && changed < kClearWorthTrying; ++i)
+    if (InArea(i) && !Same(wanted_[i], known_.Shown[i])) ++changed;
+  return changed >= kClearWorthTrying;
+}
+
+// The frame drawn over what is there and drawn after a clear; the cheaper
+// goes, and what the terminal then shows is what it leaves.
+std::string FrameWriter::KeptOrCleared(const ScreenCell* cells, const CursorView& cursor) {
+  const auto before = std::make_unique<Known>(known_);
+  std::string kept = Body(cursor);
+  const auto afterKept = std::make_unique<Known>(known_);
+  known_ = *before;
+  std::string cleared;
+  ClearScreen(cleared, cells);
+  cleared += Body(cursor);
+  if (cleared.size() < kept.size()) return cleared;
+  known_ = *afterKept;
+  return kept;
 }
 
 void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   // Only the background matters to the clear; a known pen is changed no
   // more than that needs.
-  if (!penKnown_ || pen_.Reverse || (!bce_ && pen_.Bg >= 0)) {
+  if (!known_.PenKnown || known_.Pen.Reverse || (!bce_ && known_.Pen.Bg >= 0)) {
     out += prices_.Sgr0;
-    pen_ = Pen{};
-    penKnown_ = true;
-    if (!unicode_) lineSet_.reset();
+    known_.Pen = Pen{};
+    known_.PenKnown = true;
+    if (!unicode_) known_.LineSet.reset();
   }
   // Where clearing paints the pen's background, the commonest one of the
   // frame leaves the fewest cells to draw.
@@ -331,20 +153,20 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
     std::array<int, 257> count{};
     for (int i = 0; i < AreaEnd(); ++i) {
       if (!InArea(i)) continue;
-      const Pen& ink = pens_[cells[i].Attr];
-      if (!ink.Reverse) ++count[static_cast<size_t>(ink.Bg + 1)];
+      const Pen& pen = pens_[cells[i].Attr];
+      if (!pen.Reverse) ++count[static_cast<size_t>(pen.Bg + 1)];
     }
     int best = 0;
     for (int bg = 1; bg < 257; ++bg)
       if (count[static_cast<size_t>(bg)] > count[static_cast<size_t>(best)]) best = bg;
-    Pen erasing = pen_;
+    Pen erasing = known_.Pen;
     erasing.Bg = best - 1;
     SetPen(out, erasing);
   }
   out += prices_.Clear;
-  ++changes_;
-  shown_.fill(Look{U' ', ' ', Pen{-1, bce_ ? pen_.Bg : -1}});
-  at_ = {1, 1};
+  ++known_.Changes;
+  known_.Shown.fill(Look{U' ', ' ', Pen{-1, bce_ ? known_.Pen.Bg : -1}});
+  known_.At = {1, 1};
 }
 
 std::string FrameWriter::Body(const CursorView& cursor) {
@@ -354,7 +176,7 @@ std::string FrameWriter::Body(const CursorView& cursor) {
   while (index < AreaEnd()) {
     const int rowEnd = CellIndex(RowOf(index), columns_) + 1;
     int first = index;
-    while (first < rowEnd && Same(wanted_[first], shown_[first])) ++first;
+    while (first < rowEnd && Same(wanted_[first], known_.Shown[first])) ++first;
     if (first == rowEnd) {
       index = CellIndex(RowOf(index) + 1, 1);
     } else if (shifts && ColumnOf(index) == 1) {
@@ -369,7 +191,7 @@ std::string FrameWriter::Body(const CursorView& cursor) {
 
 int FrameWriter::DrawRow(std::string& out, int index) {
   const int rowEnd = CellIndex(RowOf(index), columns_) + 1;
-  while (index < rowEnd) index = Same(wanted_[index], shown_[index]) ? index + 1 : DrawRun(out, index);
+  while (index < rowEnd) index = Same(wanted_[index], known_.Shown[index]) ? index + 1 : DrawRun(out, index);
   // A repeat carried on into later rows ends past this one.
   return std::max(index, CellIndex(RowOf(rowEnd - 1) + 1, 1));
 }
@@ -381,7 +203,7 @@ FrameWriter::Shift FrameWriter::FindShift(int row) const {
   const int base = CellIndex(row, 1) - 1;  // + column = index
   int from = 0, to = 0;
   for (int column = 1; column <= columns_; ++column) {
-    if (Same(wanted_[base + column], shown_[base + column])) continue;
+    if (Same(wanted_[base + column], known_.Shown[base + column])) continue;
     if (from == 0) from = column;
     to = column;
   }
@@ -389,13 +211,13 @@ FrameWriter::Shift FrameWriter::FindShift(int row) const {
   if (to - from < kShortestShift) return best;
   int inPlace = 0;
   for (int column = from; column <= to; ++column)
-    if (Same(wanted_[base + column], shown_[base + column])) ++inPlace;
+    if (Same(wanted_[base + column], known_.Shown[base + column])) ++inPlace;
   int bestMatches = inPlace + kShortestShift;
   for (int by = 1; by <= kLongestShift && by <= to - from; ++by) {
     int left = 0, right = 0;
     for (int column = from; column + by <= to; ++column) {
-      if (Same(wanted_[base + column], shown_[base + column + by])) ++left;
-      if (Same(wanted_[base + column + by], shown_[base + column])) ++right;
+      if (Same(wanted_[base + column], known_.Shown[base + column + by])) ++left;
+      if (Same(wanted_[base + column + by], known_.Shown[base + column])) ++right;
     }
     if (left > bestMatches) bestMatches = left, best = {from, to, -by};
     if (right > bestMatches) bestMatches = right, best = {from, to, by};
@@ -406,15 +228,15 @@ FrameWriter::Shift FrameWriter::FindShift(int row) const {
 // The cells from the column on move by `by`: right over blanks inserted
 // there if by > 0, left over deleted ones if by < 0.
 void FrameWriter::ShiftCells(std::string& out, int row, int column, int by) {
-  out += Move(at_, {row, column}, false);
-  at_ = {row, column};
+  out += Move(known_.At, {row, column}, false);
+  known_.At = {row, column};
   const int n = std::min(by < 0 ? -by : by, columns_ - column + 1);
   Cheapest bytes;
   bytes.OfferTimes(by > 0 ? prices_.Ich1 : prices_.Dch1, n);
   bytes.Offer(by > 0 ? prices_.Ich(n) : prices_.Dch(n));
   out += bytes.Take();
-  Look* from = &shown_[CellIndex(row, column)];
-  Look* end = &shown_[CellIndex(row, columns_)] + 1;
+  Look* from = &known_.Shown[CellIndex(row, column)];
+  Look* end = &known_.Shown[CellIndex(row, columns_)] + 1;
   if (by > 0) {
     std::copy_backward(from, end - n, end);
     std::fill_n(from, n, InsertedBlank());
@@ -424,14 +246,22 @@ void FrameWriter::ShiftCells(std::string& out, int row, int column, int by) {
     // than the frame, the rest of a wider one's row otherwise.
     std::fill(end - n, end, terminalColumns_ == columns_ ? InsertedBlank() : Look{});
   }
-  ++changes_;
+  ++known_.Changes;
 }
 
 // Inserted and deleted cells are blanks in the pen's background where the
 // terminal erases so; elsewhere their colour is not known.
 FrameWriter::Look FrameWriter::InsertedBlank() const {
-  if (!bce_ || !penKnown_ || pen_.Reverse) return Look{};
-  return Look{U' ', ' ', Pen{-1, pen_.Bg}};
+  if (!bce_ || !known_.PenKnown || known_.Pen.Reverse) return Look{};
+  return Look{U' ', ' ', Pen{-1, known_.Pen.Bg}};
+}
+
+// Where the cursor goes after the row: the next change below it, or the
+// cursor's own place.
+CursorPosition FrameWriter::AfterRow(int row, const CursorView& cursor) const {
+  for (int i = CellIndex(row, 1) + ScreenColumns; i < AreaEnd(); ++i)
+    if (InArea(i) && !Same(wanted_[i], known_.Shown[i])) return {RowOf(i), ColumnOf(i)};
+  return {cursor.Row, cursor.Column};
 }
 
 // Deleting before inserting leaves the rest of the row where it was: the
@@ -444,90 +274,66 @@ int FrameWriter::DrawRowShifting(std::string& out, int row, const CursorView& cu
   if (shift.By == 0) return DrawRow(out, rowStart);
 
   // Where the cursor goes next counts as well.
-  Position then;
-  for (int i = rowStart + ScreenColumns; i < AreaEnd() && then.Row == 0; ++i)
-    if (InArea(i) && !Same(wanted_[i], shown_[i])) then = {RowOf(i), ColumnOf(i)};
-  if (then.Row == 0) then = {cursor.Row, cursor.Column};
-  auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(at_, then, false).size() : 0); };
-
-  auto before = std::make_unique<Saved>();
-  auto best = std::make_unique<Saved>();
-  Save(*before);
+  const CursorPosition then = AfterRow(row, cursor);
+  auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(known_.At, then, false).size() : 0); };
+  const auto before = std::make_unique<Known>(known_);
+  auto best = std::make_unique<Known>();
   std::string bestBytes;
   int bestNext = DrawRow(bestBytes, rowStart);
   size_t bestCost = cost(bestBytes);
-  Save(*best);
-
+  *best = known_;
   // An unwritable last cell must not be moved.
   const bool lastCellFixed = row == rows_ && caps_.AutoMargins && !caps_.NewlineGlitch;
-  const int n = shift.By < 0 ? -shift.By : shift.By;
   for (int way = 0; way < (lastCellFixed ? 1 : 2); ++way) {
-    Restore(*before);
+    known_ = *before;
     std::string bytes;
-    if (shift.By < 0) {
-      ShiftCells(bytes, row, shift.From, -n);
-      if (way == 0) ShiftCells(bytes, row, shift.To - n + 1, n);
-    } else {
-      if (way == 0) ShiftCells(bytes, row, shift.To - n + 1, -n);
-      ShiftCells(bytes, row, shift.From, n);
-    }
+    ShiftRow(bytes, row, shift, way == 0);
     const int next = DrawRow(bytes, rowStart);
     if (cost(bytes) < bestCost) {
       bestCost = cost(bytes);
       bestBytes = std::move(bytes);
       bestNext = next;
-      Save(*best);
+      *best = known_;
     }
   }
-  Restore(*best);
+  known_ = *best;
   out += bestBytes;
   return bestNext;
 }
 
-std::string FrameWriter::PenChange(const Pen& to) const { return PenChange(pen_, penKnown_, to); }
-
-std::string FrameWriter::PenChange(const Pen& from, bool known, const Pen& to) const {
-  if (known && from == to) return {};
-  Pen now = from;
-  std::array<std::string_view, 8> parts;
-  size_t count = 0;
-  const bool reset = !known || (now.Bold && !to.Bold) || (now.Blink && !to.Blink) ||
-                     (now.Reverse && !to.Reverse) || (now.Dim && !to.Dim) || (now.Underline && !to.Underline) ||
-                     (now.Fg >= 0 && to.Fg < 0) || (now.Bg >= 0 && to.Bg < 0);
-  if (reset) {
-    parts[count++] = prices_.Sgr0;
-    now = Pen{};
+// The shift, with (both) the deletion and the insertion that keep the rest
+// of the row in place, or the one that moves the text alone.
+void FrameWriter::ShiftRow(std::string& out, int row, const Shift& shift, bool both) {
+  const int n = shift.By < 0 ? -shift.By : shift.By;
+  if (shift.By < 0) {
+    ShiftCells(out, row, shift.From, -n);
+    if (both) ShiftCells(out, row, shift.To - n + 1, n);
+  } else {
+    if (both) ShiftCells(out, row, shift.To - n + 1, -n);
+    ShiftCells(out, row, shift.From, n);
   }
-  if (to.Bold && !now.Bold) parts[count++] = prices_.Bold;
-  if (to.Blink && !now.Blink) parts[count++] = prices_.Blink;
-  if (to.Reverse && !now.Reverse) parts[count++] = prices_.Rev;
-  if (to.Dim && !now.Dim) parts[count++] = prices_.Dim;
-  if (to.Underline && !now.Underline) parts[count++] = prices_.Smul;
-  if (to.Fg >= 0 && to.Fg != now.Fg) parts[count++] = prices_.Foreground(to.Fg);
-  if (to.Bg >= 0 && to.Bg != now.Bg) parts[count++] = prices_.Background(to.Bg);
-  return JoinSgr(parts, count);
 }
 
 void FrameWriter::SetPen(std::string& out, const Pen& to) {
-  const std::string change = PenChange(to);
+  const PenChange change = ChangePen(prices_, known_.Pen, known_.PenKnown, to);
   // sgr0 may leave the line-drawing set as well (it does on xterm).
-  if (!unicode_ && !prices_.Sgr0.empty() && change.find(prices_.Sgr0) != std::string::npos) lineSet_.reset();
-  out += change;
-  pen_ = to;
-  penKnown_ = true;
+  if (!unicode_ && change.Resets) known_.LineSet.reset();
+  out += change.Bytes;
+  known_.Pen = to;
+  known_.PenKnown = true;
 }
 
 void FrameWriter::SetLineSet(std::string& out, bool on) {
-  if (unicode_ || lineSet_ == on) return;
+  if (unicode_ || known_.LineSet == on) return;
   out += on ? prices_.Smacs : prices_.Rmacs;
-  lineSet_ = on;
+  known_.LineSet = on;
 }
 
 // The pen for a blank: only the background (and an underline) shows, so
 // the colour and brightness already set stay.
 Pen FrameWriter::BlankPen(const Pen& wanted) const {
-  if (!penKnown_ || wanted.Reverse || pen_.Reverse) return wanted;
-  Pen pen = pen_;
+  if (!known_.PenKnown || wanted.Reverse || known_.Pen.Reverse) return wanted;
+  Pen pen = known_.Pen;
   pen.Bg = wanted.Bg;
   pen.Underline = wanted.Underline;
   return pen;
@@ -544,134 +350,24 @@ bool FrameWriter::CanErase(const Pen& wanted) const {
 // The cells already shown from..to-1, written again with the pen and set in
 // force: a move that often costs a byte a cell. Priced first, and no way
 // once the price passes `within` or a cell would look different.
-size_t FrameWriter::RewritePrice(int row, int from, int to, size_t within) const {
-  if (!penKnown_ || from < 1 || to > columns_ + 1) return kNoWay;
+size_t FrameWriter::Price(int row, int from, int to, size_t within) const {
+  if (!known_.PenKnown || from < 1 || to > columns_ + 1) return kNoWay;
   size_t price = 0;
   for (int column = from; column < to; ++column) {
-    const Look& look = shown_[CellIndex(row, column)];
-    if (look.Shows == 0 || !Same(look, Look{look.Shows, look.Code, pen_})) return kNoWay;
+    const Look& look = known_.Shown[CellIndex(row, column)];
+    if (look.Shows == 0 || !Same(look, Look{look.Shows, look.Code, known_.Pen})) return kNoWay;
     const TerminalGlyph& glyph = glyphs_[look.Code];
-    if (!unicode_ && lineSet_ != glyph.LineSet) return kNoWay;
+    if (!unicode_ && known_.LineSet != glyph.LineSet) return kNoWay;
     price += glyph.Bytes.size();
     if (price > within) return kNoWay;
   }
   return price;
 }
 
-std::string FrameWriter::Rewrite(int row, int from, int to) const {
+std::string FrameWriter::Bytes(int row, int from, int to) const {
   std::string bytes;
-  for (int column = from; column < to; ++column) bytes += glyphs_[shown_[CellIndex(row, column)].Code].Bytes;
+  for (int column = from; column < to; ++column) bytes += glyphs_[known_.Shown[CellIndex(row, column)].Code].Bytes;
   return bytes;
-}
-
-// Straight there: written over, stepped or jumped.
-std::string FrameWriter::Step(int row, int from, int to) const {
-  Cheapest best;
-  if (to > from) {
-    const int n = to - from;
-    // Rewriting wins a tie, so it is priced against the others' best.
-    const size_t steps = prices_.Cuf1.empty() ? kNoWay : prices_.Cuf1.size() * static_cast<size_t>(n);
-    const size_t jump = prices_.Cuf(n).empty() ? kNoWay : prices_.Cuf(n).size();
-    best.Offer(RewritePrice(row, from, to, std::min(steps, jump)), [&] { return Rewrite(row, from, to); });
-    best.OfferTimes(prices_.Cuf1, n);
-    best.Offer(prices_.Cuf(n));
-  } else if (to < from) {
-    best.OfferTimes(prices_.Cub1, from - to);
-    best.Offer(prices_.Cub(from - to));
-  }
-  return best.Take();
-}
-
-// Tab stops as the terminal starts with them, every `it` columns: tabs or
-// back tabs to a stop, then the rest. Only the two stops either side of the
-// target can win: a stop further off saves a tab for every `it` cells it
-// leaves to step over. Stops past the screen's width are never used, the
-// terminal may be wider.
-std::string FrameWriter::TabMove(int row, int from, int to, size_t within) const {
-  Cheapest best(within);
-  const int width = caps_.TabWidth;
-  if (width <= 0) return {};
-  auto offer = [&](const std::string& tab, int stop, int count) {
-    const size_t tabs = tab.size() * static_cast<size_t>(count);
-    if (tabs >= best.Price()) return;
-    if (stop == to) return best.Offer(tabs, [&] { return Repeat(tab, count); });
-    const std::string rest = Step(row, stop, to);
-    if (!rest.empty()) best.Offer(tabs + rest.size(), [&] { return Repeat(tab, count) + rest; });
-  };
-  if (to > from && !prices_.Ht.empty()) {
-    const int first = (from - 1) / width * width + 1 + width;  // one tab away
-    int before = 0;  // the last stop at or before the target
-    if (to >= first) {
-      before = first + (to - first) / width * width;
-      offer(prices_.Ht, before, (before - first) / width + 1);
-    }
-    const int after = before ? before + width : first;
-    if (before != to && after <= columns_) offer(prices_.Ht, after, (after - first) / width + 1);
-  }
-  if (to < from && !prices_.Cbt.empty()) {
-    const int first = (from - 2) / width * width + 1;  // one back tab away
-    int after = 0;  // the last stop at or after the target, going back
-    if (first >= to) {
-      after = first - (first - to) / width * width;
-      offer(prices_.Cbt, after, (first - after) / width + 1);
-    }
-    const int before = after ? after - width : first;
-    if (after != to && before >= 1) offer(prices_.Cbt, before, (first - before) / width + 1);
-  }
-  return best.Take();
-}
-
-std::string FrameWriter::Horizontal(int row, int from, int to) const {
-  Cheapest best;
-  best.Offer(Step(row, from, to));
-  best.Offer(prices_.Hpa(to));
-  best.Offer(TabMove(row, from, to, best.Price()));
-  return best.Take();
-}
-
-// printing: a glyph is written right after the move, so a wrap still to
-// come takes the cursor to the next row by itself.
-std::string FrameWriter::Move(Position from, Position to, bool printing) const {
-  if (from.Pending) {
-    if (printing && to.Column == 1 && to.Row == from.Row + 1) return {};
-  } else if (from.Row == to.Row && from.Column == to.Column) {
-    return {};
-  }
-  Cheapest best;
-  best.Offer(prices_.Cup(to.Row, to.Column));
-  if (from.Row == 0) return best.Take();
-  std::string vertical;
-  if (to.Row != from.Row) {
-    Cheapest v;
-    if (to.Row > from.Row) {
-      v.OfferTimes(prices_.Cud1, to.Row - from.Row);
-      v.Offer(prices_.Cud(to.Row - from.Row));
-    } else {
-      v.OfferTimes(prices_.Cuu1, from.Row - to.Row);
-      v.Offer(prices_.Cuu(from.Row - to.Row));
-    }
-    v.Offer(prices_.Vpa(to.Row));
-    if (!v.Found()) return best.Take();
-    vertical = v.Take();
-  }
-  const std::string& cr = prices_.Cr;
-  // Then across, from `column`, after `ahead`; a move across costs a byte
-  // at least, so one that cannot beat the best is not looked for.
-  auto across = [&](const std::string& ahead, int column) {
-    if (column == to.Column) return best.Offer(ahead);
-    if (ahead.size() + 1 >= best.Price()) return;
-    const std::string rest = Horizontal(to.Row, column, to.Column);
-    if (!rest.empty()) best.Offer(ahead.size() + rest.size(), [&] { return ahead + rest; });
-  };
-  // A wrap still to come leaves the column to the terminal; a carriage
-  // return settles it on every one of them.
-  if (from.Pending) {
-    if (!cr.empty()) across(cr + vertical, 1);
-    return best.Take();
-  }
-  across(vertical, from.Column);
-  if (!cr.empty()) across(vertical + cr, 1);
-  return best.Take();
 }
 
 // A glyph written length times: spelled out, or once and repeated.
@@ -688,13 +384,13 @@ std::string FrameWriter::RunBytes(const TerminalGlyph& glyph, int length) const 
       if (!repeated.empty() && repeated.size() < spelled) return repeated;
     }
   }
-  return Repeat(glyph.Bytes, length);
+  return Cheapest::Times(glyph.Bytes, length);
 }
 
 int FrameWriter::NextChanged(int row, int after) const {
   for (int column = after + 1; column <= columns_; ++column) {
     const int index = CellIndex(row, column);
-    if (!Same(wanted_[index], shown_[index])) return column;
+    if (!Same(wanted_[index], known_.Shown[index])) return column;
   }
   return 0;
 }
@@ -705,11 +401,11 @@ void FrameWriter::AfterWrite(int row, int next) {
   // row, and anything else is settled by an absolute move.
   if (next > columns_ && terminalColumns_ <= columns_) {
     if (caps_.AutoMargins && caps_.NewlineGlitch)
-      at_ = {row, columns_, true};
+      known_.At = {row, columns_, true};
     else
-      at_ = {};
+      known_.At = {};
   } else {
-    at_ = {row, next};
+    known_.At = {row, next};
   }
 }
 
@@ -718,7 +414,7 @@ void FrameWriter::AfterWrite(int row, int next) {
 FrameWriter::Run FrameWriter::RunAt(int index) const {
   Run run{index, RowOf(index), ColumnOf(index), 1, wanted_[index]};
   while (run.Column + run.Length <= columns_ && Same(wanted_[index + run.Length], run.Wanted)) ++run.Length;
-  while (run.Length > 1 && Same(shown_[index + run.Length - 1], run.Wanted)) --run.Length;
+  while (run.Length > 1 && Same(known_.Shown[index + run.Length - 1], run.Wanted)) --run.Length;
   return run;
 }
 
@@ -731,47 +427,47 @@ bool FrameWriter::Unwritable(const Run& run) const {
 
 Pen FrameWriter::RunPen(const Run& run) const {
   const Look& look = run.Wanted;
-  if (!IsBlank(look.Shows)) return look.Ink;
-  const Pen ink = BlankPen(look.Ink);
+  if (!IsBlank(look.Shows)) return look.Pen;
+  const Pen pen = BlankPen(look.Pen);
   // A blank right before text on the same background takes the text's pen
   // at once: one colour change instead of two.
-  if (look.Ink.Reverse || run.Column + run.Length > columns_) return ink;
+  if (look.Pen.Reverse || run.Column + run.Length > columns_) return pen;
   const Look after = wanted_[run.Index + run.Length];
-  if (!IsBlank(after.Shows) && !after.Ink.Reverse && !after.Ink.Underline && after.Ink.Bg == look.Ink.Bg &&
-      PenChange(after.Ink).size() < PenChange(ink).size() + PenChange(ink, true, after.Ink).size())
-    return after.Ink;
-  return ink;
+  if (!IsBlank(after.Shows) && !after.Pen.Reverse && !after.Pen.Underline && after.Pen.Bg == look.Pen.Bg &&
+      PenBytes(after.Pen).size() < PenBytes(pen).size() + ChangePen(prices_, pen, true, after.Pen).Bytes.size())
+    return after.Pen;
+  return pen;
 }
 
 // Erasing leaves the cursor where it was, writing moves it past the run;
 // which is cheaper depends on where the next change is. The answer is the
 // index after the erased or 0 where writing is cheaper.
-int FrameWriter::EraseRun(std::string& out, const Run& run, const Pen& ink) {
+int FrameWriter::EraseRun(std::string& out, const Run& run, const Pen& pen) {
   const Look& look = run.Wanted;
   bool toEnd = !prices_.El.empty();
   for (int c = run.Column; c <= columns_ && toEnd; ++c)
     toEnd = Same(wanted_[run.Index + (c - run.Column)], look);
   const std::string& erase = toEnd ? prices_.El : prices_.Ech(run.Length);
   if (erase.empty()) return 0;
-  const Pen erasePen{-1, look.Ink.Bg};
-  Pen erasing = pen_;
-  erasing.Bg = look.Ink.Bg;
-  if (!penKnown_ || erasing.Reverse) erasing = erasePen;
-  const Position start{run.Row, run.Column};
-  size_t eraseCost = Move(at_, start, false).size() + PenChange(erasing).size() + erase.size();
-  size_t writeCost = Move(at_, start).size() + PenChange(ink).size() + RunBytes(glyphs_[look.Code], run.Length).size();
+  const Pen erasePen{-1, look.Pen.Bg};
+  Pen erasing = known_.Pen;
+  erasing.Bg = look.Pen.Bg;
+  if (!known_.PenKnown || erasing.Reverse) erasing = erasePen;
+  const CursorPosition start{run.Row, run.Column};
+  size_t eraseCost = Move(known_.At, start, false).size() + PenBytes(erasing).size() + erase.size();
+  size_t writeCost = Move(known_.At, start).size() + PenBytes(pen).size() + RunBytes(glyphs_[look.Code], run.Length).size();
   const int after = NextChanged(run.Row, run.Column + run.Length - 1);
   if (after != 0 && !toEnd) {
     eraseCost += Move(start, {run.Row, after}).size();
     writeCost += Move({run.Row, run.Column + run.Length}, {run.Row, after}).size();
   }
   if (eraseCost >= writeCost) return 0;
-  out += Move(at_, start, false);
-  at_ = start;
+  out += Move(known_.At, start, false);
+  known_.At = start;
   SetPen(out, erasing);
   out += erase;
   const int last = toEnd ? columns_ : run.Column + run.Length - 1;
-  std::fill_n(&shown_[run.Index], last - run.Column + 1, Look{U' ', ' ', erasePen});
+  std::fill_n(&known_.Shown[run.Index], last - run.Column + 1, Look{U' ', ' ', erasePen});
   return run.Index + (last - run.Column) + 1;
 }
 
@@ -783,32 +479,32 @@ void FrameWriter::WrapRun(Run& run) const {
     return;
   int end = run.Index + run.Length;
   while (end < AreaEnd() && Same(wanted_[end], run.Wanted)) ++end;
-  while (end > run.Index + run.Length && Same(shown_[end - 1], run.Wanted)) --end;
+  while (end > run.Index + run.Length && Same(known_.Shown[end - 1], run.Wanted)) --end;
   run.Length = end - run.Index;
 }
 
 // Blanks just before the run that show the run's background are written
 // over with its pen where that is cheaper than moving past them.
-int FrameWriter::LeadingBlanks(const Run& run, const Pen& ink) const {
-  if (!unicode_ || ink.Reverse || ink.Underline || at_.Row != run.Row || at_.Pending || at_.Column >= run.Column) return 0;
-  for (int c = at_.Column; c < run.Column; ++c) {
-    const Look& shown = shown_[CellIndex(run.Row, c)];
-    if (!IsBlank(shown.Shows) || shown.Ink.Reverse || shown.Ink.Bg != ink.Bg) return 0;
+int FrameWriter::LeadingBlanks(const Run& run, const Pen& pen) const {
+  if (!unicode_ || pen.Reverse || pen.Underline || known_.At.Row != run.Row || known_.At.Pending || known_.At.Column >= run.Column) return 0;
+  for (int c = known_.At.Column; c < run.Column; ++c) {
+    const Look& shown = known_.Shown[CellIndex(run.Row, c)];
+    if (!IsBlank(shown.Shows) || shown.Pen.Reverse || shown.Pen.Bg != pen.Bg) return 0;
   }
-  const int lead = run.Column - at_.Column;
-  return static_cast<size_t>(lead) < Move(at_, {run.Row, run.Column}).size() ? lead : 0;
+  const int lead = run.Column - known_.At.Column;
+  return static_cast<size_t>(lead) < Move(known_.At, {run.Row, run.Column}).size() ? lead : 0;
 }
 
 // The run's glyph written over it; the answer is the index after it.
-int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& ink) {
+int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& pen) {
   const TerminalGlyph& glyph = glyphs_[run.Wanted.Code];
-  if (const int lead = LeadingBlanks(run, ink)) {
-    SetPen(out, ink);
+  if (const int lead = LeadingBlanks(run, pen)) {
+    SetPen(out, pen);
     out.append(static_cast<size_t>(lead), ' ');
-    std::fill_n(&shown_[run.Index - lead], lead, Look{U' ', ' ', ink});
+    std::fill_n(&known_.Shown[run.Index - lead], lead, Look{U' ', ' ', pen});
   } else {
-    out += Move(at_, {run.Row, run.Column});
-    SetPen(out, ink);
+    out += Move(known_.At, {run.Row, run.Column});
+    SetPen(out, pen);
   }
   SetLineSet(out, glyph.LineSet);
   // A repeat that stops just before the last column leaves libvterm (and
@@ -819,17 +515,17 @@ int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& ink) {
   // A rep that does not begin with its glyph would act at the margin where
   // the cursor waits to wrap: the first glyph goes out alone and takes the
   // cursor to the next row.
-  const int first = at_.Pending && !repeatAny_ ? 1 : 0;
+  const int first = known_.At.Pending && !repeatAny_ ? 1 : 0;
   const int rest = run.Length - first;
   const std::string bytes = (first ? glyph.Bytes : std::string()) +
                             (early ? RunBytes(glyph, rest - 1) + glyph.Bytes : RunBytes(glyph, rest));
   if (bytes.size() < glyph.Bytes.size() * static_cast<size_t>(run.Length)) {
-    repeated_ = true;
-    if (glyph.Bytes.size() > 1) repeatedOther_ = true;
-    if (run.Length > columns_ - run.Column + 1) repeatedAcross_ = true;
+    known_.Repeated = true;
+    if (glyph.Bytes.size() > 1) known_.RepeatedOther = true;
+    if (run.Length > columns_ - run.Column + 1) known_.RepeatedAcross = true;
   }
   out += bytes;
-  std::fill_n(&shown_[run.Index], run.Length, Look{run.Wanted.Shows, run.Wanted.Code, ink});
+  std::fill_n(&known_.Shown[run.Index], run.Length, Look{run.Wanted.Shows, run.Wanted.Code, pen});
   AfterWrite(RowOf(next - 1), ColumnOf(next - 1) + 1);
   return next;
 }
@@ -837,12 +533,12 @@ int FrameWriter::WriteRun(std::string& out, const Run& run, const Pen& ink) {
 int FrameWriter::DrawRun(std::string& out, int index) {
   Run run = RunAt(index);
   if (Unwritable(run)) return index + 1;
-  ++changes_;
-  const Pen ink = RunPen(run);
-  if (IsBlank(run.Wanted.Shows) && CanErase(run.Wanted.Ink))
-    if (const int next = EraseRun(out, run, ink)) return next;
+  ++known_.Changes;
+  const Pen pen = RunPen(run);
+  if (IsBlank(run.Wanted.Shows) && CanErase(run.Wanted.Pen))
+    if (const int next = EraseRun(out, run, pen)) return next;
   WrapRun(run);
-  return WriteRun(out, run, ink);
+  return WriteRun(out, run, pen);
 }
 
 bool FrameWriter::Repeatable(const TerminalGlyph& glyph) const {
@@ -855,19 +551,19 @@ bool FrameWriter::Repeatable(const TerminalGlyph& glyph) const {
 // A hidden cursor goes to its place all the same: screen readers and
 // braille displays follow it to what has the focus.
 void FrameWriter::UpdateCursor(std::string& out, const CursorView& cursor) {
-  const Position target{cursor.Row, cursor.Column};
-  out += Move(at_, target, false);
-  at_ = target;
+  const CursorPosition target{cursor.Row, cursor.Column};
+  out += Move(known_.At, target, false);
+  known_.At = target;
   if (cursor.Hidden) return;
-  if (cursorVisible_ != true) {
+  if (known_.CursorVisible != true) {
     out += cursorLook_.Show;
-    cursorVisible_ = true;
+    known_.CursorVisible = true;
     // cnorm may reset the shape too (xterm stops the blinking).
-    cursorShape_.reset();
-    if (cursorLook_.ShapeCap.empty()) cursorShape_ = Shape::Normal;
+    known_.CursorShape.reset();
+    if (cursorLook_.ShapeCap.empty()) known_.CursorShape = Shape::Normal;
   }
   const Shape shape = cursor.Insert ? Shape::Insert : Shape::Normal;
-  if (shape == cursorShape_) return;
+  if (shape == known_.CursorShape) return;
   out += cursorLook_.Shape(caps_, shape == Shape::Insert);
-  cursorShape_ = shape;
+  known_.CursorShape = shape;
 }

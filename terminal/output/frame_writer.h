@@ -14,6 +14,11 @@
 //           look and do not have it yet, drawn or erased in one go;
 //   price   the length of a way of doing something, known before its bytes
 //           are built (see frame_prices.h).
+//
+// Its parts know nothing of it: the pen and its SGR bytes (pen.h), the
+// glyphs (glyphs.h) and the cursor's moves (cursor_moves.h), which reach
+// what the writer knows of the screen only through Rewriting. The writer
+// keeps the diff, the runs, the erases, the shifts and the cursor.
 #pragma once
 
 #include <array>
@@ -23,43 +28,11 @@
 
 #include "console/console.h"
 #include "terminal/output/cursor_look.h"
+#include "terminal/output/cursor_moves.h"
 #include "terminal/output/frame_prices.h"
+#include "terminal/output/glyphs.h"
+#include "terminal/output/pen.h"
 #include "terminal/terminal_caps.h"
-
-// None: no colours, the monochrome look; NoneWithoutDim: the same on a
-// terminal that cannot show faint text.
-enum class ColorMode { None, NoneWithoutDim, Eight, Sixteen, Palette256 };
-
-// How an attribute looks on this terminal. Colours are terminal colour
-// numbers, -1 the terminal's default.
-struct Pen {
-  int Fg = -1;
-  int Bg = -1;
-  bool Bold = false;
-  bool Blink = false;
-  bool Reverse = false;
-  bool Dim = false;
-  bool Underline = false;
-  bool operator==(const Pen&) const = default;
-};
-
-// noColor: the user asked for no colours (NO_COLOR), whatever the terminal has.
-ColorMode ColorModeFor(const TerminalCaps& caps, bool noColor = false);
-Pen PenFor(uint8_t attr, ColorMode mode);
-// The pen a cell showing `shows` is drawn with: underline marks text only,
-// so a blank of an underlined attribute is a plain blank.
-Pen ShownPen(Pen pen, char32_t shows);
-
-// What the terminal shows for a cell's character and the bytes that make it
-// show that. A Unicode terminal gets the code page 437 glyph in UTF-8;
-// otherwise 7-bit bytes only: the terminal's line-drawing set (acsc) where
-// it has the shape, an ASCII look-alike for the rest.
-struct TerminalGlyph {
-  std::string Bytes;
-  char32_t Shows = 0;     // what appears, as Unicode
-  bool LineSet = false;   // sent between smacs and rmacs
-};
-TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps);
 
 // Where the frame leaves the cursor, shown or hidden.
 struct CursorView {
@@ -95,7 +68,7 @@ struct WriterOptions {
   bool NoColor = false;
 };
 
-class FrameWriter {
+class FrameWriter : private Rewriting {
  public:
   FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options = {});
 
@@ -118,16 +91,23 @@ class FrameWriter {
   struct Look {
     char32_t Shows = 0;  // 0: unknown
     uint8_t Code = 0;    // a code that shows it, for rewriting
-    Pen Ink;
-  };
-  struct Position {
-    int Row = 0;  // 0: unknown
-    int Column = 0;
-    // Just past the last column with the wrap still to come (am and xenl):
-    // the next glyph lands at the start of the next row.
-    bool Pending = false;
+    ::Pen Pen;
   };
   enum class Shape { Normal, Insert };
+  // Everything drawing changes of what the writer knows of the terminal, in
+  // one place, so that a way of drawing is tried and taken back whole.
+  struct Known {
+    std::array<Look, ScreenCellCount> Shown{};  // what the terminal shows
+    bool PenKnown = false;
+    ::Pen Pen;
+    std::optional<bool> LineSet;  // nothing while unknown
+    CursorPosition At;
+    std::optional<bool> CursorVisible;
+    std::optional<Shape> CursorShape;
+    int Changes = 0;  // runs drawn or erased in this frame
+    // What the terminal was trusted with since it was last cleared.
+    bool Repeated = false, RepeatedOther = false, RepeatedAcross = false;
+  };
 
   Look LookOf(ScreenCell cell) const {
     const char32_t shows = glyphs_[cell.Ch].Shows;
@@ -137,22 +117,23 @@ class FrameWriter {
   // underline, which only a rewrite with the pen in force would give it).
   static bool Same(const Look& a, const Look& b) {
     if (a.Shows != b.Shows) return false;
-    if (a.Shows == U' ' && !a.Ink.Reverse && !b.Ink.Reverse)
-      return a.Ink.Bg == b.Ink.Bg && a.Ink.Underline == b.Ink.Underline;
-    return a.Ink == b.Ink;
+    if (a.Shows == U' ' && !a.Pen.Reverse && !b.Pen.Reverse)
+      return a.Pen.Bg == b.Pen.Bg && a.Pen.Underline == b.Pen.Underline;
+    return a.Pen == b.Pen;
   }
-  std::string PenChange(const Pen& to) const;
-  std::string PenChange(const Pen& from, bool known, const Pen& to) const;
+  std::string PenBytes(const Pen& to) const { return ChangePen(prices_, known_.Pen, known_.PenKnown, to).Bytes; }
+  std::string Move(CursorPosition from, CursorPosition to, bool printing = true) const {
+    return moves_.Move(from, to, printing, *this);
+  }
+  // Rewriting: the cells already shown, written again with the pen and set
+  // in force.
+  size_t Price(int row, int from, int to, size_t within) const override;
+  std::string Bytes(int row, int from, int to) const override;
+
   void SetPen(std::string& out, const Pen& to);
   void SetLineSet(std::string& out, bool on);
   Pen BlankPen(const Pen& wanted) const;
   bool CanErase(const Pen& wanted) const;
-  std::string Move(Position from, Position to, bool printing = true) const;
-  std::string Horizontal(int row, int from, int to) const;
-  std::string Step(int row, int from, int to) const;
-  std::string TabMove(int row, int from, int to, size_t within) const;
-  size_t RewritePrice(int row, int from, int to, size_t within) const;
-  std::string Rewrite(int row, int from, int to) const;
   std::string RunBytes(const TerminalGlyph& glyph, int length) const;
   int NextChanged(int row, int after) const;
 
@@ -168,28 +149,16 @@ class FrameWriter {
   Run RunAt(int index) const;
   bool Unwritable(const Run& run) const;
   Pen RunPen(const Run& run) const;
-  int EraseRun(std::string& out, const Run& run, const Pen& ink);
+  int EraseRun(std::string& out, const Run& run, const Pen& pen);
   void WrapRun(Run& run) const;
-  int LeadingBlanks(const Run& run, const Pen& ink) const;
-  int WriteRun(std::string& out, const Run& run, const Pen& ink);
+  int LeadingBlanks(const Run& run, const Pen& pen) const;
+  int WriteRun(std::string& out, const Run& run, const Pen& pen);
   void AfterWrite(int row, int next);
   void UpdateCursor(std::string& out, const CursorView& cursor);
   bool Repeatable(const TerminalGlyph& glyph) const;
 
-  // What the writer knows of the terminal, so that a way of drawing can be
-  // tried and taken back.
-  struct Saved {
-    std::array<Look, ScreenCellCount> Shown;
-    bool PenKnown;
-    Pen Ink;
-    std::optional<bool> LineSet;
-    Position At;
-    std::optional<bool> CursorVisible;
-    std::optional<Shape> CursorShape;
-    int Changes;
-  };
-  void Save(Saved& into) const;
-  void Restore(const Saved& from);
+  bool ClearingMayPay() const;
+  std::string KeptOrCleared(const ScreenCell* cells, const CursorView& cursor);
   void ClearScreen(std::string& out, const ScreenCell* cells);
   std::string Body(const CursorView& cursor);
   // Draws what changed from the index on to the end of its row (a repeat
@@ -197,11 +166,13 @@ class FrameWriter {
   int DrawRow(std::string& out, int index);
   // The same, trying a sideways shift of part of the row first.
   int DrawRowShifting(std::string& out, int row, const CursorView& cursor);
+  CursorPosition AfterRow(int row, const CursorView& cursor) const;
   // Text between From and To (columns) moved By right if By > 0.
   struct Shift {
     int From = 0, To = 0, By = 0;
   };
   Shift FindShift(int row) const;
+  void ShiftRow(std::string& out, int row, const Shift& shift, bool both);
   Look InsertedBlank() const;
   void ShiftCells(std::string& out, int row, int column, int by);
 
@@ -216,6 +187,7 @@ class FrameWriter {
 
   const TerminalCaps& caps_;
   FramePrices prices_;
+  CursorMoves moves_;
   ColorMode mode_;
   int terminalColumns_;
   // The part of the terminal drawn on: the cells from the top left.
@@ -228,19 +200,9 @@ class FrameWriter {
   bool synchronized_ = false;
   bool repeatWraps_ = false;
   bool bce_ = false;  // erasing paints the pen's background
-  // What the terminal was trusted with since it was last cleared.
-  bool repeated_ = false, repeatedOther_ = false, repeatedAcross_ = false;
-  int changes_ = 0;  // runs drawn or erased in this frame
   std::array<TerminalGlyph, 256> glyphs_;
   std::array<Pen, 256> pens_;
-  std::array<Look, ScreenCellCount> shown_;
   std::array<Look, ScreenCellCount> wanted_;  // the frame being drawn
   bool clearFirst_ = true;
-  bool penKnown_ = false;
-  Pen pen_;
-  // Nothing while unknown.
-  std::optional<bool> lineSet_;
-  Position at_;
-  std::optional<bool> cursorVisible_;
-  std::optional<Shape> cursorShape_;
+  Known known_;
 };
