@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +214,30 @@ TEST(DraftEndings, KilledAsSoonAsItWaitsAfterAValueKeyTheDraftHasThatValue) {
   pty.Signal(SIGKILL);
   EXPECT_EQ(pty.Finish(), 128 + SIGKILL);
   EXPECT_NE(DraftIn(folder).find("BBS Name     - Harbor Lights\r\n"), std::string::npos) << DraftIn(folder);
+}
+
+// A note names the drafts' folder as the environment gave it, but shown
+// safely: a control sequence in XDG_STATE_HOME reaches the terminal as '?'s,
+// after Ctrl-C and after an ending signal alike.
+TEST(DraftEndings, ANoteShowsTheEnvironmentsFolderWithoutItsControlCharacters) {
+  for (const int signal : {0, SIGTERM}) {
+    SCOPED_TRACE(signal == 0 ? "Ctrl-C" : "SIGTERM");
+    const FreshDirectory work("joinkit-draft");
+    const std::string plain = work.Path() + "/plain";
+    std::ofstream(plain) << "no folder";
+    const std::string state = plain + "/\x1b]0;owned\x07\x9b" "2J";
+    PtySession pty({.WorkingDirectory = work.Path(), .Environment = {{"XDG_STATE_HOME", state}}});
+    ASSERT_TRUE(pty.Start({JoinkitBinary()}));
+    pty.WaitForFirstFrame(kSettle);
+    if (signal == 0)
+      pty.Type("\x03", kSettle);
+    else
+      pty.Signal(signal);
+    EXPECT_EQ(pty.Finish(), signal == 0 ? 255 : 128 + signal);
+    const std::string shown = "joinkit: no draft is kept: " + plain + "/?]0;owned??2J/joinkit could not be made: Not a directory\r\n";
+    EXPECT_NE(pty.Output().find(shown), std::string::npos) << pty.Output().substr(pty.Output().size() - 200);
+    EXPECT_EQ(pty.Output().find("]0;owned\x07"), std::string::npos) << "a control sequence reached the terminal";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -386,6 +387,61 @@ TEST_F(DraftTest, TheOfferNamesTheDayAndTimeTheDraftWasLastKept) {
   });
   script.Keys({"n", "Enter", "Esc", "Esc", "Esc", "n", "n", "n", "n", "Enter"});
   EXPECT_EQ(Run(script).Status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What another user could have put there is never taken up: a draft that is
+// not the user's own, or one in a folder that others can write to (where
+// anyone could have swapped it); one line after the run says why, and the
+// run starts afresh without asking.
+TEST_F(DraftTest, ADraftThatAnotherUserCouldHaveWrittenIsNeverLoaded) {
+  const struct {
+    const char* Name;
+    bool RootOnly;
+    std::function<std::string(const std::string& folder, const std::string& draft)> Spoil;  // gives the note
+  } cases[] = {
+      {"the draft is another user's", true,
+       [](const std::string&, const std::string& draft) {
+         EXPECT_EQ(chown(draft.c_str(), 12345, 12345), 0);
+         return "the draft " + draft + " was not loaded: it belongs to another user";
+       }},
+      {"the folder is open to everyone", false,
+       [](const std::string& folder, const std::string&) {
+         chmod(folder.c_str(), 0777);
+         return "no draft is kept or loaded: " + folder + " can be written by others";
+       }},
+      {"the folder is open to its group", false,
+       [](const std::string& folder, const std::string&) {
+         chmod(folder.c_str(), 0770);
+         return "no draft is kept or loaded: " + folder + " can be written by others";
+       }},
+      {"the folder is another user's", true,
+       [](const std::string& folder, const std::string&) {
+         EXPECT_EQ(chown(folder.c_str(), 12345, 12345), 0);
+         return "no draft is kept or loaded: " + folder + " belongs to another user";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.RootOnly && geteuid() != 0) continue;
+    fs::remove_all(folder_);
+    LeaveADraft();
+    std::string draft;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      if (entry.path().extension() == ".draft") draft = entry.path().string();
+    const std::string note = c.Spoil(folder_, draft);
+    KeyScript script;
+    script.Check([] { EXPECT_TRUE(AboutPageShown()) << "the draft was offered"; });
+    script.Keys({"Enter"});
+    script.Check([] { EXPECT_EQ(RowText(11, 27, 34), "        ") << "the draft was loaded"; });
+    script.Keys({"Ctrl-C"});
+    const JoinkitRun run = Run(script, ResumeChoice::Always);
+    EXPECT_EQ(run.Status, 255);
+    EXPECT_EQ(run.DraftNote, note);
+  }
 }
 
 }  // namespace
