@@ -21,7 +21,7 @@ namespace {
 // The check before the first screen reports a file that cannot be made at
 // the place of the create, as the write at the end would.
 constexpr ErrorPlace kCreatePlace{0x0002, 0x0011};
-constexpr ErrorPlace kWritePlace{0x0002, 0x0042};
+constexpr ErrorPlace kFileWritePlace{0x0002, 0x0042};
 constexpr ErrorPlace kClosePlace{0x0002, 0x0063};
 
 const std::string kRule(47, '-');
@@ -206,7 +206,7 @@ void WriteApplicationFile(const std::string& path) {
   if (const int err = file.Open(path)) CreateFailed(err);
   // Each line goes out as it is made, so a failure leaves what came before it.
   for (const auto& line : ApplicationFileLines())
-    if (const int err = file.Write(line + "\r\n")) RunTimeError(IoErrorFromErrno(err), kWritePlace);
+    if (const int err = file.Write(line + "\r\n")) RunTimeError(IoErrorFromErrno(err), kFileWritePlace);
   if (const int err = file.Close()) RunTimeError(IoErrorFromErrno(err), kClosePlace);
 }
 

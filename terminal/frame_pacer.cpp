@@ -5,25 +5,21 @@
 
 #include <algorithm>
 
-namespace {
-
-int OutputQueued(int fd) {
+int TtyOutputLine::Queued() const {
   int queued = 0;
-  return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+  return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
-// The terminal is still busy with what it was sent: a serial line's queue
-// has not drained, or a pty holds all it can.
-bool OutputBusy(int fd) {
-  if (OutputQueued(fd) > 0) return true;
-  pollfd out{fd, POLLOUT, 0};
+bool TtyOutputLine::Busy() const {
+  if (Queued() > 0) return true;
+  pollfd out{fd_, POLLOUT, 0};
   return poll(&out, 1, 0) == 1 && !(out.revents & POLLOUT);
 }
 
-// The line's speed in bytes a second, at 10 bits a byte; fast lines as 38400.
-int BytesPerSecond(const termios& modes) {
+// At 10 bits a byte; fast lines as 38400.
+int TtyOutputLine::BytesPerSecond() const {
   int baud = 38400;
-  switch (cfgetospeed(&modes)) {
+  switch (cfgetospeed(&modes_)) {
     case B1200: baud = 1200; break;
     case B2400: baud = 2400; break;
     case B4800: baud = 4800; break;
@@ -34,45 +30,39 @@ int BytesPerSecond(const termios& modes) {
   return baud / 10;
 }
 
-}  // namespace
-
-void FramePacer::Due() {
+void FramePacer::Due(Clock::time_point now) {
   if (due_) return;
   due_ = true;
-  dueSince_ = Clock::now();
+  dueSince_ = now;
 }
 
-void FramePacer::Resized() {
+void FramePacer::Resized(Clock::time_point now) {
   resizeSettling_ = true;
-  resizedAt_ = Clock::now();
+  resizedAt_ = now;
 }
 
-bool FramePacer::ResizeSettled() {
-  if (!resizeSettling_ || MsSince(resizedAt_) < kResizeQuietMs) return false;
+bool FramePacer::ResizeSettled(Clock::time_point now) {
+  if (!resizeSettling_ || MsBetween(resizedAt_, now) < kResizeQuietMs) return false;
   resizeSettling_ = false;
   return true;
 }
 
-int FramePacer::ResizeWait() const {
+int FramePacer::ResizeWait(Clock::time_point now) const {
   if (!resizeSettling_) return -1;
-  return std::max(0, kResizeQuietMs - MsSince(resizedAt_));
+  return std::max(0, kResizeQuietMs - MsBetween(resizedAt_, now));
 }
 
-bool FramePacer::MayGo(int writeFd, bool always) const {
+bool FramePacer::MayGo(Clock::time_point now, bool always, const OutputLine& line) const {
   if (!Held()) return false;
   // The terminal is asked last, only when nothing else decides.
-  return always || MsSince(dueSince_) >= kOutputBoundMs || !OutputBusy(writeFd);
+  return always || MsBetween(dueSince_, now) >= kOutputBoundMs || !line.Busy();
 }
 
-int FramePacer::FrameWait(int writeFd, const termios& modes, bool* room) const {
-  *room = false;
-  if (!Held()) return -1;
-  const int bound = std::max(0, kOutputBoundMs - MsSince(dueSince_));
-  const int queued = OutputQueued(writeFd);
-  if (queued <= 0) {
-    *room = true;
-    return bound;
-  }
+FrameWait FramePacer::WaitForFrame(Clock::time_point now, const OutputLine& line) const {
+  if (!Held()) return {};
+  const int bound = std::max(0, kOutputBoundMs - MsBetween(dueSince_, now));
+  const int queued = line.Queued();
+  if (queued <= 0) return {bound, true};
   // About the time the line takes to send what is queued.
-  return std::min(bound, std::clamp(queued * 1000 / BytesPerSecond(modes), 1, kFrameBoundMs));
+  return {std::min(bound, std::clamp(queued * 1000 / line.BytesPerSecond(), 1, kFrameBoundMs)), false};
 }

@@ -138,14 +138,14 @@ struct TerminalConsole::State {
     ReadSize();
     Writer.Invalidate();
     Size.Forget();
-    Pacer.Due();
+    Pacer.Due(Clock::now());
     if (Out.Empty()) Draw();
   }
 
   // Before a wait: the frame due goes out when the pacer lets it, and once
   // the last one is out.
   void Flush(bool always = false) {
-    if (Out.Empty() && Pacer.MayGo(Out.Fd(), always)) Draw();
+    if (Out.Empty() && Pacer.MayGo(Clock::now(), always, TtyOutputLine(Out.Fd(), Raw))) Draw();
   }
 
   bool SetModes(const termios& modes) {
@@ -162,8 +162,8 @@ struct TerminalConsole::State {
       Out.Send(Setup);
       Redraw();
     }
-    if (TerminalSignals::Take(Note::Resize)) Pacer.Resized();
-    if (Pacer.ResizeSettled()) Redraw();
+    if (TerminalSignals::Take(Note::Resize)) Pacer.Resized(Clock::now());
+    if (Pacer.ResizeSettled(Clock::now())) Redraw();
   }
 
   // The terminal answered a query; once its answers are in, frames use
@@ -174,7 +174,7 @@ struct TerminalConsole::State {
     if (before || !Identity.Complete()) return;
     Options = ChooseWriterOptions(Caps, Identity, Surroundings);
     // What was drawn before the answers may be wrong on this terminal.
-    if (Writer.SetOptions(Options)) Pacer.Due();
+    if (Writer.SetOptions(Options)) Pacer.Due(Clock::now());
     Setup = SetupBytes(Caps, Options);
     TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options, OwnShapeOf(Identity, Surroundings)));
   }
@@ -197,12 +197,12 @@ struct TerminalConsole::State {
     ServiceSignals();
     int wait = Soonest(request.TimeoutMs, TakeInput(request.ForKey, request.Taken ? Input::Dry : Input::Unknown));
     if (request.ForKey ? Keys.Ready() : Keys.BreakQueued()) return false;
-    wait = Soonest(wait, Pacer.ResizeWait());
+    wait = Soonest(wait, Pacer.ResizeWait(Clock::now()));
     // A key wait with a frame held back for a busy terminal also ends when
     // the terminal can take it, or after a while.
-    bool room = false;
-    if (request.ForKey) wait = Soonest(wait, Pacer.FrameWait(Out.Fd(), Raw, &room));
-    const int outFd = room || !Out.Empty() ? Out.Fd() : -1;
+    const FrameWait held = request.ForKey ? Pacer.WaitForFrame(Clock::now(), TtyOutputLine(Out.Fd(), Raw)) : FrameWait{};
+    wait = Soonest(wait, held.WaitMs);
+    const int outFd = held.ForRoom || !Out.Empty() ? Out.Fd() : -1;
     pollfd fds[4] = {{InFd, POLLIN, 0}, {Keys.WakeFd(), POLLIN, 0}, {request.WritableFd, POLLOUT, 0}, {outFd, POLLOUT, 0}};
     const int ready = poll(fds, 4, wait);
     if (ready < 0 && errno != EINTR) RunTimeError(IoError::DeviceReadFault, kReadPlace);
@@ -329,9 +329,9 @@ void TerminalConsole::Show(const ConsoleRecord& console) {
   s.Cursor = CursorViewOf(console);
   // Drawn before the next wait, so that keys already typed are handled
   // first and their frames merge into one.
-  s.Pacer.Due();
+  s.Pacer.Due(Clock::now());
   s.ServiceSignals();
-  if (s.Pacer.Overdue()) s.Flush();
+  if (s.Pacer.Overdue(Clock::now())) s.Flush();
 }
 
 // Where the frames' own descriptor could not be had, a write may block on a

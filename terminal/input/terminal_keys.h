@@ -100,7 +100,6 @@ class KeyDecoder {
   // The wait of a lone Esc, in milliseconds (kEscDelayMs unless set; see
   // EscDelayFromEnvironment).
   void SetEscDelay(int ms);
-  int EscDelay() const { return escDelayMs_; }
   // The set typed bytes from 0x80 up are read in (UTF-8 unless set).
   void SetCharset(InputCharset charset) { charset_ = std::move(charset); }
 
