@@ -88,14 +88,14 @@ TEST(TerminalIdentity, EachObservedTerminalGetsItsRowWhateverTheSplitAndOrder) {
   } expected[] = {
       {"xterm", Repeats::Any, true, false, false, {true, true, true, false}},
       {"rxvt-unicode", Repeats::None, false, true, false, {false, false, true, false}},
-      {"st", Repeats::None, false, false, false, {false, false, true, false}},
-      {"VTE", Repeats::Ascii, false, false, false, {true, false, true, false}},
-      {"konsole", Repeats::Ascii, false, false, false, {true, false, true, false}},
-      {"kitty", Repeats::Ascii, false, true, true, {true, false, true, true}},
-      {"mlterm", Repeats::Ascii, false, true, false, {true, false, true, false}},
-      {"alacritty", Repeats::Ascii, false, false, false, {true, false, true, false}},
+      {"st", Repeats::None, true, false, false, {false, false, true, false}},  // no rep in its entry
+      {"VTE", Repeats::Any, false, false, false, {true, true, true, false}},
+      {"konsole", Repeats::Any, true, false, false, {true, true, true, false}},
+      {"kitty", Repeats::Any, true, true, true, {true, true, true, true}},
+      {"mlterm", Repeats::Any, true, true, false, {true, true, true, false}},
+      {"alacritty", Repeats::Any, true, false, false, {true, true, true, false}},
       {"terminology", Repeats::Ascii, false, false, false, {true, false, true, false}},
-      {"qterminal", Repeats::Ascii, false, false, false, {true, false, true, false}},
+      {"qterminal", Repeats::Any, true, false, false, {true, true, true, false}},
       {"xterm.js", Repeats::Ascii, false, false, true, {true, false, true, true}},
       {"mosh", Repeats::None, false, false, false, {false, false, true, false}},
       {"tmux", Repeats::None, false, false, false, {false, false, true, false}},  // no rep in tmux-256color
@@ -181,7 +181,7 @@ TEST(TerminalIdentity, VersionsEnvironmentAndStrangers) {
       {"tmux next-3.5", {"tmux next-3.5", {84, 0, 0}}, {}, "tmux", Repeats::Any},
       {"tmux 4.0", {"tmux 4.0", {84, 0, 0}}, {}, "tmux", Repeats::Any},
       {"xterm.js 5.5, which names itself", {"xterm.js(5.5.0)", {0, 276, 0}, 2}, {}, "xterm.js", Repeats::Ascii, true},
-      {"konsole by DA2 alone", {nullptr, {1, 115, 0}}, {}, "konsole", Repeats::Ascii},
+      {"konsole by DA2 alone", {nullptr, {1, 115, 0}}, {}, "konsole", Repeats::Any},
       // Type 1 and 0 are shared: a version not seen is nobody known.
       {"DA2 type 1, another version", {nullptr, {1, 116, 0}}, {}, "unknown", Repeats::None},
       {"DA2 type 0, another version", {nullptr, {0, 277, 0}}, {}, "unknown", Repeats::None},
@@ -282,7 +282,7 @@ TEST(TerminalReport, NamesTheAnswersTheRowAndWhatIsSent) {
   env.Utf8 = true;
   const std::string report = TerminalReport(caps, id, env);
   for (const char* part : {"kitty(0.26.5)", ">1;4000;26c", "2, reset", "?62;22c", "Terminal: kitty\n",
-                           "ASCII glyphs only, never past the last column", "through DECSCUSR (CSI Ps SP q)",
+                           "any glyph, wrapping into the next row", "through DECSCUSR (CSI Ps SP q)",
                            "synchronized output:              yes"})
     EXPECT_NE(report.find(part), std::string::npos) << part << " is missing from\n" << report;
   const std::string silent = TerminalReport(CapsFor("xterm-256color"), TerminalIdentity{}, {});

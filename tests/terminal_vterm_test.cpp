@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "console/console.h"
 #include "console/headless.h"
+#include "support/observed_terminals.h"
 #include "support/screen_helpers.h"
 #include "support/terminal_caps_for.h"
 #include "support/terminal_emulator.h"
@@ -65,6 +66,7 @@ class Vterm {
     out.Ink.Bold = cell.attrs.bold;
     out.Ink.Blink = cell.attrs.blink;
     out.Ink.Reverse = cell.attrs.reverse;
+    out.Ink.Underline = cell.attrs.underline != 0;
     return out;
   }
   void Cursor(int& column, int& row) const {
@@ -110,9 +112,12 @@ class Pair {
  public:
   // A terminal smaller than the screen is libvterm's alone: the test
   // emulator is 80x25.
+  // libvterm stops a repeat at the margin: where the writer may wrap one,
+  // only the test emulator is asked.
   Pair(const TerminalCaps& caps, const WriterOptions& options, int rows = ScreenRows, int columns = ScreenColumns)
       : caps_(caps), options_(options), writer_(caps, columns, options), vterm_(options.Unicode, rows, columns),
-        own_(caps.BackColorErase, caps.Get(Cap::acsc)), rows_(rows), columns_(columns) {
+        own_(caps.BackColorErase && !options.NoBackColorErase, caps.Get(Cap::acsc)), rows_(rows), columns_(columns),
+        vtermToo_(!options.RepeatWraps || options.Repeat == WriterOptions::Repeats::None) {
     writer_.SetTerminalSize(columns, rows);
     const std::string setup = SetupBytes(caps, options);
     vterm_.Feed(setup);
@@ -125,29 +130,33 @@ class Pair {
     vterm_.Feed(bytes);
     own_.Feed(bytes);
     ASSERT_EQ(own_.Unknown, "") << where;
-    const ColorMode mode = ColorModeFor(caps_);
+    const ColorMode mode = ColorModeFor(caps_, options_.NoColor);
     int wrong = 0;
     for (int row = 1; row <= rows_; ++row)
       for (int column = 1; column <= columns_; ++column) {
         const ScreenCell cell = cells[(row - 1) * ScreenColumns + (column - 1)];
         const char32_t glyph = GlyphFor(cell.Ch, options_.Unicode, caps_).Shows;
         const Pen ink = PenFor(cell.Attr, mode);
-        const TerminalEmulator::Cell theirs = vterm_.CellAt(column, row);
-        if (!LooksTheSame(theirs, glyph, ink) && wrong++ < 3)
+        TerminalEmulator::Cell theirs = vterm_.CellAt(column, row);
+        // libvterm keeps no faint attribute.
+        theirs.Ink.Dim = ShownPen(ink, glyph).Dim;
+        if (vtermToo_ && !LooksTheSame(theirs, glyph, ink) && wrong++ < 3)
           ADD_FAILURE() << where << ": libvterm's cell " << column << "," << row << " shows U+" << std::hex
-                        << uint32_t(theirs.Glyph) << " fg " << std::dec << theirs.Ink.Fg << " bg " << theirs.Ink.Bg
+                        << uint32_t(theirs.Glyph) << " fg " << std::dec << theirs.Ink.Fg << " bg " << theirs.Ink.Bg << (theirs.Ink.Underline ? " underlined" : "")
                         << " instead of U+" << std::hex << uint32_t(glyph) << std::dec << " fg " << ink.Fg << " bg "
                         << ink.Bg;
         if (rows_ == ScreenRows && columns_ == ScreenColumns &&
             !LooksTheSame(own_.Cells[row - 1][column - 1], glyph, ink) && wrong++ < 3)
           ADD_FAILURE() << where << ": the test emulator's cell " << column << "," << row << " differs";
       }
+    if (!vtermToo_) return;
     EXPECT_EQ(vterm_.CursorVisible, !cursor.Hidden) << where;
     int column = 0, row = 0;
     vterm_.Cursor(column, row);
     EXPECT_EQ(column, cursor.Column) << where;
     EXPECT_EQ(row, cursor.Row) << where;
-    if (!cursor.Hidden) {
+    // A terminal without a shape sequence keeps its own.
+    if (!cursor.Hidden && !CursorLookFor(caps_, options_.Decscusr).ShapeCap.empty()) {
       EXPECT_EQ(vterm_.CursorShape, cursor.Insert ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_UNDERLINE)
           << where;
     }
@@ -162,6 +171,7 @@ class Pair {
   Vterm vterm_;
   TerminalEmulator own_;
   int rows_, columns_;
+  bool vtermToo_;
 };
 
 TEST(AgainstLibvterm, RandomFrames) {
@@ -226,6 +236,45 @@ TEST(AgainstLibvterm, ScreensOfAWholeRun) {
     RunJoinkit(console, report);
     EXPECT_EQ(screens, static_cast<int>(keys.size())) << variant.Name;
     if (HasFailure()) return;
+  }
+}
+
+// The same run with the options each terminal tried gets from its answers
+// and its entry as far as this machine has it.
+TEST(AgainstLibvterm, ScreensOfAWholeRunOnEachTerminalsRow) {
+  const std::vector<std::string> keys = {
+      "Enter", "Enter", "A", "n", "n", "Ctrl-P", "Enter", "Ctrl-Left", "Ins", "B", "Ctrl-End", "Enter", "Down",
+      "Enter", "x", "Esc", "Up", "Up", "Enter", "Enter", "Q", "Enter", "Down", "Enter", "Esc", "Esc",
+      "Down", "Down", "Down", "Down", "Enter", "y", "n", "y", "s", "u", "b", "Enter", "n", "Enter"};
+  for (const ObservedTerminal& terminal : ObservedTerminals()) {
+    TerminalCaps caps = CapsFor(terminal.Entry);
+    if (!terminal.EntryHasSs) caps.Strings[static_cast<size_t>(Cap::Ss)].reset();
+    if (!terminal.EntryHasRep) caps.Strings[static_cast<size_t>(Cap::rep)].reset();
+    KeyDecoder decoder = KeyDecoderFor(caps);
+    TerminalIdentity identity;
+    for (const std::string& answer : terminal.Answers) decoder.Feed(answer);
+    for (DecodeStep step = decoder.Next(kPasteQuietMs); step.What == DecodeStep::Kind::Reply;
+         step = decoder.Next(kPasteQuietMs))
+      identity.Absorb(step.Reply);
+    Environment env;
+    env.Term = terminal.Term;
+    env.Utf8 = true;
+    ASSERT_EQ(IdentifiedTerminal(identity, env), terminal.Row) << terminal.Name;
+    for (const bool noColor : {false}) {
+      env.NoColor = noColor;
+      const WriterOptions options = ChooseWriterOptions(caps, identity, env);
+      const std::string name = std::string(terminal.Name) + (noColor ? " NO_COLOR" : "");
+      ScratchDirectory dir;
+      Pair pair(caps, options);
+      HeadlessConsole console(keys);
+      console.OnKeyRead = [&](size_t index) {
+        if (::testing::Test::HasFailure()) return;
+        pair.Frame(Console.Cells, CursorViewOf(Console), name + " before key " + std::to_string(index));
+      };
+      std::string report;
+      RunJoinkit(console, report);
+      if (HasFailure()) return;
+    }
   }
 }
 

@@ -91,10 +91,12 @@ constexpr KnownTerminal kKnownTerminals[] = {
     // one. Both stop a repeat at the margin and pass cursor shapes on.
     {"tmux",         "tmux ",         305, kNoDa2,               -1,  nullptr,    Repeats::Any,   false, true,  false, true},
     {"tmux",         "tmux ",         0,   Da2(84),              -1,  InTmux,     Repeats::Ascii, false, true,  false, true},
-    // konsole 22.12.3.
-    {"konsole",      "Konsole ",      0,   Da2Exactly(1, 115),   -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
-    // kitty 0.26.5: no Ss in its terminfo entry, yet it takes the shapes.
-    {"kitty",        "kitty(",        0,   Da2Exactly(1, 4000),  -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
+    // konsole 22.12.3 repeats any glyph (box, shade and accented ones seen,
+    // on coloured backgrounds too), on into the next row past the margin.
+    {"konsole",      "Konsole ",      0,   Da2Exactly(1, 115),   -1,  nullptr,    Repeats::Any,   true,  true,  true,  true},
+    // kitty 0.26.5 repeats any glyph and wraps as konsole does; no Ss in its
+    // terminfo entry, yet it takes the shapes.
+    {"kitty",        "kitty(",        0,   Da2Exactly(1, 4000),  -1,  nullptr,    Repeats::Any,   true,  true,  true,  true},
     // terminology 1.13.0.
     {"terminology",  "terminology ",  0,   Da2(61),              -1,  nullptr,    Repeats::Ascii, false, true,  false, true},
     // xterm.js 6.0 answers DA2 only; 5.5 named itself.
@@ -106,18 +108,24 @@ constexpr KnownTerminal kKnownTerminals[] = {
     // whatever the profile says, and it reports no shape: a steady block,
     // its default and xterm's Se, is the likeliest to be the user's.
     {"rxvt-unicode", nullptr,         0,   Da2(85),              -1,  nullptr,    Repeats::None,  false, true,  false, true, 2},
-    // VTE 0.70.6 (xfce4-terminal 1.0.4, sakura 3.8.6).
-    {"VTE",          nullptr,         0,   Da2(65),              -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
-    // mlterm 3.9.0: no Ss in its terminfo entry, yet it takes the shapes.
-    {"mlterm",       nullptr,         0,   Da2(24),              -1,  nullptr,    Repeats::Ascii, false, true,  false, true},
-    // alacritty 0.11.0.
-    {"alacritty",    nullptr,         0,   Da2Exactly(0, 1700),  -1,  nullptr,    Repeats::Ascii, false, true,  true,  true},
-    // qterminal 1.2.0 and cool-retro-term 1.2.0 (which ignores shapes).
-    {"qterminal",    nullptr,         0,   Da2Exactly(0, 115),   -1,  nullptr,    Repeats::Ascii, false, false, false, true},
+    // VTE 0.70.6 (xfce4-terminal 1.0.4, sakura 3.8.6) repeats any glyph (box,
+    // shade and accented ones seen, on coloured backgrounds too) but stops
+    // a repeat at the margin.
+    {"VTE",          nullptr,         0,   Da2(65),              -1,  nullptr,    Repeats::Any,   false, true,  true,  true},
+    // mlterm 3.9.0 repeats any glyph, wrapping past the margin; no Ss in
+    // its terminfo entry, yet it takes the shapes.
+    {"mlterm",       nullptr,         0,   Da2(24),              -1,  nullptr,    Repeats::Any,   true,  true,  false, true},
+    // alacritty 0.11.0 repeats any glyph, wrapping past the margin.
+    {"alacritty",    nullptr,         0,   Da2Exactly(0, 1700),  -1,  nullptr,    Repeats::Any,   true,  true,  true,  true},
+    // qterminal 1.2.0 and cool-retro-term 1.2.0 (which ignores shapes)
+    // repeat any glyph, wrapping past the margin.
+    {"qterminal",    nullptr,         0,   Da2Exactly(0, 115),   -1,  nullptr,    Repeats::Any,   true,  false, false, true},
     // mosh 1.4.0 ignores REP: the rest of the row would shift.
     {"mosh",         nullptr,         0,   Da2Exactly(1, 10),    -1,  nullptr,    Repeats::None,  false, false, false, true},
-    // st 0.9 answers every query with one DA1; its entry has no rep.
-    {"st",           nullptr,         0,   kNoDa2,               6,   nullptr,    Repeats::None,  false, false, false, true},
+    // st 0.9 answers every query with one DA1. It repeats any glyph,
+    // wrapping past the margin, but its own entry has no rep: only an
+    // entry with one (TERM=xterm-256color) has it sent.
+    {"st",           nullptr,         0,   kNoDa2,               6,   nullptr,    Repeats::Any,   true,  false, false, true},
     // dvtm 0.15 answers nothing; its entry has neither rep nor Ss.
     {"dvtm",         nullptr,         0,   kNoDa2,               -1,  InDvtm,     Repeats::None,  false, false, false, true},
     {"unknown",      nullptr,         0,   kNoDa2,               -1,  nullptr,    Repeats::None,  false, false, false, true},
