@@ -180,7 +180,7 @@ void WaitForEnter() {
   WriteInColor(15, "ENTER");
   WriteInColor(8, "]");
   ConsoleSetForeground(White);
-  // The cursor waits on the prompt, where a screen reader finds it.
+  // A hidden cursor waits on the prompt, where a screen reader finds it.
   ReadKeyParkedAt(1, 25);
   ConsoleSetForeground(White);
 }

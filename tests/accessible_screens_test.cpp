@@ -38,8 +38,10 @@ struct Stop {
 // 10,9..70,15. Personal form: pop-up 2,9..78,19, rows from screen row 11.
 // BBS form: 2,7..78,20, rows from 9. Mailer list: 20,2..60,24, rows from 4.
 const std::vector<Stop> kTour = {
-    {"y", Kind::Resume, "resume pop-up", 14, 13, 14, true},
-    {"Enter", Kind::About, "about page", 0, 1, 25, true},
+    // A cursor that shows stays where the screen left it: after the
+    // answer's "Yes", after the prompt's "]".
+    {"y", Kind::Resume, "resume pop-up", 14, 31, 14, true},
+    {"Enter", Kind::About, "about page", 0, 21, 25, true},
     {"Down", Kind::Form, "Personal form, row 1", 1, 4, 11},
     {"Enter", Kind::Form, "Personal form, row 2", 2, 4, 12},
     {"A", Kind::FormEdit, "Personal form, editing row 2", 2, 27, 12, true},
@@ -110,7 +112,7 @@ void RunTour(Look look) {
 
 // Hidden everywhere but in the field editor (and on the resume pop-up and
 // the about page, which nothing has hidden it on yet), the cursor ends every
-// frame on the focus.
+// frame on the focus; where it shows, it stays where the screen put it.
 TEST(CursorOnTheFocus, EveryScreenOfAWholeRun) {
   const TerminalCaps caps = CapsFor("xterm-256color");
   FrameWriter writer(caps, ScreenColumns);
@@ -140,9 +142,11 @@ class Looks {
     return {shows == U' ', cell.Attr, ShownPen(PenFor(cell.Attr, mode_), shows)};
   }
   // Without dim there are too few looks for every pair: a pop-up's cyan
-  // frame may look like the dark grey shadow of the pop-up under it.
+  // frame may look like the dark grey shadow of the pop-up under it, and
+  // an answer (light cyan) like its question (light red).
   bool MayLookAlike(uint8_t a, uint8_t b) const {
-    return mode_ == ColorMode::NoneWithoutDim && ((a == 0x03 && b == 0x08) || (a == 0x08 && b == 0x03));
+    const auto pair = [a, b](uint8_t x, uint8_t y) { return (a == x && b == y) || (a == y && b == x); };
+    return mode_ == ColorMode::NoneWithoutDim && (pair(0x03, 0x08) || pair(0x0B, 0x0C));
   }
 
  private:
@@ -328,6 +332,14 @@ void ExpectDistinctions(const Looks& looks, const Stop& stop, const Snapshot& sc
           prompt.Add(screen, column, stop.Row);
       text.AddText(screen, 7, stop.Row - 1);
       ExpectApart(looks, "the question against the page", prompt, text, where);
+      // The answer, the word after the question's "?".
+      Area question, answer;
+      bool asked = false;
+      for (ScreenCell cell : prompt.Cells) {
+        (asked ? answer : question).Cells.push_back(cell);
+        asked = asked || cell.Ch == '?';
+      }
+      ExpectApart(looks, "the answer against its question", answer, question, where);
       break;
     }
   }

@@ -21,6 +21,9 @@ void CursorNormal() { SetCursorVisible(true); }
 void CursorInsert() { ConsoleSetCursorType(8, 7); }
 
 uint8_t ReadKeyParkedAt(int x, int y) {
+  // A cursor that shows stays where the screen put it, after the prompt
+  // or the question the user reads; only a hidden one is moved.
+  if (!CursorTypeHidden(Console.Cursor)) return ConsoleReadKey();
   const int backX = ConsoleWhereX();
   const int backY = ConsoleWhereY();
   ConsoleGoto(x, y);

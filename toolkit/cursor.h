@@ -7,8 +7,8 @@ void SetCursorVisible(bool visible);
 void CursorNormal();
 void CursorInsert();
 
-// Reads a key (ConsoleReadKey) with the cursor parked at window position
-// (x, y): the cell that has the focus, where a screen reader or a braille
-// display looks, even while the cursor is hidden. Afterwards the cursor is
-// back where the screen's own writes left it.
+// Reads a key (ConsoleReadKey) with a hidden cursor parked at window
+// position (x, y): the cell that has the focus, where a screen reader or a
+// braille display looks. Afterwards the cursor is back where the screen's
+// own writes left it. A cursor that shows is left where it is.
 uint8_t ReadKeyParkedAt(int x, int y);

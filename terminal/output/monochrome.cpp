@@ -48,9 +48,11 @@ constexpr Choice kByForeground[16] = {
     {Underline, Bold | Underline, Underline},
     // 10 light green: bright, underlined.
     {Underline, Bold | Underline, Underline},
-    // 11 light cyan: the answers and the closing page: underlined, apart
-    // from the plain page text and from the faint and bold prompt below.
-    {Underline, Bold | Underline, Underline},
+    // 11 light cyan: the answers and the closing page: bold and
+    // underlined, apart from the plain page text, from the faint prompt
+    // below and from the underlined question the answer follows. Without
+    // dim every bright colour looks so, the question too.
+    {Bold | Underline, Bold | Underline, Bold | Underline},
     // 12 light red: the questions, underlined against the plain page text.
     {Underline, Bold | Underline, Underline},
     // 13 light magenta: bright, underlined.
