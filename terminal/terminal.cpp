@@ -159,7 +159,8 @@ struct TerminalConsole::State {
     if (TerminalSignals::Take(Note::Interrupt)) Keys.Push(BreakKey());
     if (TerminalSignals::Take(Note::Resume)) {
       SetModes(Raw);
-      Out.Send(Setup);
+      // A storm of resumes while the terminal takes nothing gathers no more.
+      if (Out.Size() < kPendingOutBound) Out.Send(Setup);
       Redraw();
     }
     if (TerminalSignals::Take(Note::Resize)) Pacer.Resized(Clock::now());
@@ -199,10 +200,12 @@ struct TerminalConsole::State {
     if (request.ForKey ? Keys.Ready() : Keys.BreakQueued()) return false;
     wait = Soonest(wait, Pacer.ResizeWait(Clock::now()));
     // A key wait with a frame held back for a busy terminal also ends when
-    // the terminal can take it, or after a while.
-    const FrameWait held = request.ForKey ? Pacer.WaitForFrame(Clock::now(), TtyOutputLine(Out.Fd(), Raw)) : FrameWait{};
-    wait = Soonest(wait, held.WaitMs);
-    const int outFd = held.ForRoom || !Out.Empty() ? Out.Fd() : -1;
+    // the terminal can take it, or after a while; not while the last one's
+    // bytes wait here, which no timer (past its bound, 0) can hurry.
+    const bool held = request.ForKey && Out.Empty();
+    const FrameWait frame = held ? Pacer.WaitForFrame(Clock::now(), TtyOutputLine(Out.Fd(), Raw)) : FrameWait{};
+    wait = Soonest(wait, frame.WaitMs);
+    const int outFd = frame.ForRoom || !Out.Empty() ? Out.Fd() : -1;
     pollfd fds[4] = {{InFd, POLLIN, 0}, {Keys.WakeFd(), POLLIN, 0}, {request.WritableFd, POLLOUT, 0}, {outFd, POLLOUT, 0}};
     const int ready = poll(fds, 4, wait);
     if (ready < 0 && errno != EINTR) RunTimeError(IoError::DeviceReadFault, kReadPlace);

@@ -557,4 +557,38 @@ TEST(TerminalStalled, EveryEndingEndsWhileTheReaderHasStopped) {
   }
 }
 
+// Resumes that come in a storm while the terminal reads nothing (a shell's
+// job control, a terminal program that stops and continues its children)
+// each ask for the whole screen again, which cannot go out; every wait
+// still sleeps until there is something to do: over a second the program
+// uses next to no CPU, and it ends as soon as it is asked to.
+TEST(TerminalStalled, AStormOfResumesWhileTheReaderHasStoppedUsesNoCpu) {
+  const struct {
+    int Resumes;
+    int GapMs;
+  } storms[] = {{40, 2}, {20, 50}};
+  for (const auto& storm : storms) {
+    SCOPED_TRACE(std::to_string(storm.Resumes) + " SIGCONTs " + std::to_string(storm.GapMs) + " ms apart");
+    PtyChild child;
+    ASSERT_TRUE(child.Start());
+    child.Settle();
+    ASSERT_TRUE(BlockInWrite(child)) << "never blocked writing";
+    for (int i = 0; i < storm.Resumes; ++i) {
+      child.Pty().Signal(SIGCONT);
+      std::this_thread::sleep_for(milliseconds(storm.GapMs));
+    }
+    // Past the bound after which a frame held back for a busy terminal is
+    // tried again.
+    std::this_thread::sleep_for(milliseconds(1200));
+    ASSERT_TRUE(child.Running());
+    const double before = child.Pty().CpuSeconds();
+    std::this_thread::sleep_for(milliseconds(1000));
+    const double used = child.Pty().CpuSeconds() - before;
+    std::printf("%d SIGCONTs %d ms apart: %.3f s of CPU in the second after\n", storm.Resumes, storm.GapMs, used);
+    EXPECT_LT(used, 0.05) << "the loop spins while the terminal reads nothing";
+    child.Pty().Signal(SIGTERM);
+    ExpectEnded(child.WaitForEnd(kEndLimit), 128 + SIGTERM, "SIGTERM after the storm");
+  }
+}
+
 }  // namespace
