@@ -73,14 +73,19 @@ void SayParagraphs(const std::vector<std::string>& lines) {
 
 // --- Answers ------------------------------------------------------------------
 
+// A value taken is kept at once: no frame is waiting to go first, and the
+// next prompt, which may wait for a slow reader, must not go out while the
+// keep holds the ending signals back.
+void KeepValue() {
+  KeepDraft();
+  KeepDueDraft();
+}
+
 void Refuse(const std::string& why) { Complain("Not taken: " + why + ".\n"); }
 
 // The answer to a prompt; the end of the input stops the run, the draft kept.
 std::string ReadAnswer(const std::string& prompt) {
   Say(prompt);
-  // The value the last answer gave is kept once the next prompt is out,
-  // before the wait, as the full screen keeps it after its frame.
-  KeepDueDraft();
   const auto line = ReadLine();
   if (!line) {
     g_inputEnded = true;
@@ -186,7 +191,7 @@ void AskForm(const RowFormSpec& form) {
       continue;
     }
     TakeInto(Applicant.*row.Field, reply);
-    KeepDraft();
+    KeepValue();
     ++i;
   }
 }
@@ -219,7 +224,7 @@ void AskMailerLine() {
     else
       Applicant.Mailer = MailerStoredTable[n - 1];
     Progress.MailerRow = static_cast<int>(n - 1);
-    KeepDraft();
+    KeepValue();
     return;
   }
 }
@@ -232,10 +237,10 @@ void AskQuestionLines() {
     const bool yes = AskYesNoLine(p.Question, QuestionDefault(page));
     Applicant.Answers[page] = yes ? 1 : 0;
     Progress.Answered[page] = true;
-    KeepDraft();
+    KeepValue();
     if (page == EmailPage && yes) {
       TakeInto(Applicant.SubDomain, AskText(SubDomainTitle, Applicant.SubDomain, EntryFieldWidth, false));
-      KeepDraft();
+      KeepValue();
     }
   }
 }
