@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "console/run_error.h"
 #include "terminal/frame_pacer.h"
@@ -43,12 +44,17 @@ using TerminalSignals::Note;
 struct ViewedScreen {
   ScreenView View;
   std::array<ScreenCell, ScreenCellCount> Cells{};
+  bool WasWhole = false;
 
   // The frame through the view, laid out anew for every frame: what it
   // leaves out depends on what the screen shows and where the cursor is.
-  std::string Frame(FrameWriter& writer, const ScreenCell* wanted, const CursorView& cursor, const TerminalSize& size) {
+  // changed: the screen's rows changed since the last frame, which are the
+  // terminal's own only while the whole screen shows, and was shown.
+  std::string Frame(FrameWriter& writer, const ScreenCell* wanted, const CursorView& cursor, const TerminalSize& size,
+                    RowSet changed) {
     View.Layout(wanted, {cursor.Row, cursor.Column}, size.Rows(), size.Columns());
-    if (View.Whole()) return writer.Frame(wanted, cursor);
+    const bool wasWhole = std::exchange(WasWhole, View.Whole());
+    if (View.Whole()) return writer.Frame(wanted, cursor, wasWhole ? changed : kAllRows);
     View.Compose(wanted, Cells.data());
     CursorView moved = cursor;
     const CellPlace at = View.TerminalPlace({cursor.Row, cursor.Column}).value_or(CellPlace{});
@@ -99,6 +105,7 @@ struct TerminalConsole::State {
   termios Raw{};
   std::string Setup;
   std::array<ScreenCell, ScreenCellCount> Wanted{};
+  RowSet WantedRows = kAllRows;  // changed in Wanted since the last frame
   CursorView Cursor;
   ViewedScreen Shown;
   // Who the terminal is, from its answers to the start-up queries.
@@ -128,7 +135,7 @@ struct TerminalConsole::State {
       Writer.Invalidate();
       Out.Send(*notice);
     } else if (Size.Fits()) {
-      Out.Send(Shown.Frame(Writer, Wanted.data(), Cursor, Size));
+      Out.Send(Shown.Frame(Writer, Wanted.data(), Cursor, Size, std::exchange(WantedRows, 0)));
     }
   }
 
@@ -329,6 +336,7 @@ void TerminalConsole::State::AwaitLastAnswers() {
 void TerminalConsole::Show(const ConsoleRecord& console) {
   State& s = *state_;
   std::copy(std::begin(console.Cells), std::end(console.Cells), s.Wanted.begin());
+  s.WantedRows |= console.ChangedRows;
   s.Cursor = CursorViewOf(console);
   // Drawn before the next wait, so that keys already typed are handled
   // first and their frames merge into one.

@@ -90,9 +90,12 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     // screen under an xterm TERM: bce in terminfo, not in the terminal.
     options.NoBackColorErase = c.Repeat == Repeats::None && std::string(c.Term) == "xterm-256color";
     FrameWriter writer(caps, ScreenColumns, options);
+    // Told which rows changed, as the console tells it: the same bytes.
+    FrameWriter told(caps, ScreenColumns, options);
     TerminalEmulator emulator(caps.BackColorErase && !options.NoBackColorErase);
     emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
     Screen screen;
+    Screen last = screen;
     std::mt19937 random(1234);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int frame = 0; frame < 300; ++frame) {
@@ -128,18 +131,66 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
             screen.Write(column, row, std::string(1, static_cast<char>(pick(0, 255))), attr);
         }
       }
+      // Now and then another page: most of the screen at once, where
+      // clearing it first may pay.
+      if (frame % 25 == 24) {
+        const char fill = pick(0, 1) ? ' ' : static_cast<char>(pick(33, 126));
+        const auto attr = static_cast<uint8_t>(pick(0, 255));
+        for (int row = pick(1, 4); row <= ScreenRows - pick(0, 4); ++row)
+          screen.Write(1, row, std::string(ScreenColumns, fill), attr);
+      }
       screen.Cursor = {pick(1, ScreenColumns), pick(1, ScreenRows), pick(0, 5) == 0, pick(0, 1) == 1};
-      if (frame == 150) writer.Invalidate();
+      if (frame == 150) writer.Invalidate(), told.Invalidate();
       const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+      RowSet changed = 0;
+      for (int row = 0; row < ScreenRows; ++row)
+        for (int column = 0; column < ScreenColumns; ++column) {
+          const ScreenCell a = screen.Cells[row * ScreenColumns + column], b = last.Cells[row * ScreenColumns + column];
+          if (a.Ch != b.Ch || a.Attr != b.Attr) changed |= RowSet{1} << row;
+        }
+      last = screen;
       const std::string where = std::string(c.Term) + (c.Unicode ? "" : " 7-bit") + (c.Known ? " known" : "") +
                                 (c.HandMade == OnlySetfSetb ? " setf/setb" : c.HandMade ? " count-first rep" : "") +
                                 (c.NoColor ? " NO_COLOR" : "") + " frame " + std::to_string(frame);
       if (!c.Unicode) {
         for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << where;
       }
+      EXPECT_EQ(told.Frame(screen.Cells, screen.Cursor, frame == 0 ? kAllRows : changed), bytes) << where;
       emulator.Feed(bytes);
       ExpectShows(emulator, screen, caps, where, c.Unicode, c.NoColor);
       if (HasFailure()) return;
+    }
+  }
+}
+
+// A pen reset is sgr0 in full only until the terminal's character set is
+// known: after the first, a Unicode writer sends its pen part alone, joined
+// with the new pen; a 7-bit one, which switches to line drawing, keeps it.
+TEST(FrameWriter, ResetsLeaveTheKnownCharacterSetAlone) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  ASSERT_EQ(caps.Get(Cap::sgr0), "\x1b(B\x1b[m");
+  const struct {
+    bool Unicode;
+    uint8_t Attr;  // after a dim cell (dark blue): plain, bold, underlined
+    const char* Reset;
+  } cases[] = {
+      {true, 0x07, "\x1b[mb"},         {true, 0x0F, "\x1b[0;1mb"},  {true, 0x09, "\x1b[0;4mb"},
+      {false, 0x07, "\x1b(B\x1b[m"}, {false, 0x0F, "\x1b(B\x1b[m\x1b[1m"}, {false, 0x09, "\x1b(B\x1b[m\x1b[4m"},
+  };
+  for (const auto& c : cases) {
+    WriterOptions options{c.Unicode};
+    options.NoColor = true;
+    FrameWriter writer(caps, ScreenColumns, options);
+    Screen screen;
+    for (ScreenCell& cell : screen.Cells) cell = {' ', 0x07};
+    screen.Write(1, 1, "a", 0x01);
+    const std::string first = writer.Frame(screen.Cells, screen.Cursor);
+    EXPECT_NE(first.find("\x1b(B"), std::string::npos) << "the first frame chooses the set";
+    screen.Write(1, 1, "b", c.Attr);
+    const std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
+    EXPECT_NE(bytes.find(c.Reset), std::string::npos) << c.Unicode << " " << int(c.Attr) << ": " << bytes;
+    if (c.Unicode) {
+      EXPECT_EQ(bytes.find("\x1b(B"), std::string::npos) << bytes;
     }
   }
 }

@@ -2,6 +2,8 @@
 // stand before its tail.
 #include "terminal/output/frame_prices.h"
 
+#include <string_view>
+
 const std::string FramePrices::kNone;
 
 std::string Cheapest::Times(const std::string& s, int n) {
@@ -25,6 +27,7 @@ FramePrices::FramePrices(const TerminalCaps& caps) : caps_(caps), ansi_(caps.Has
   El = get(Cap::el);
   Clear = get(Cap::clear);
   Sgr0 = get(Cap::sgr0);
+  SplitSgr0();
   Bold = get(Cap::bold);
   Blink = get(Cap::blink);
   Rev = get(Cap::rev);
@@ -64,4 +67,15 @@ const std::string& FramePrices::RepeatTail(int n) const {
   Expanded& e = repeatTail_[static_cast<size_t>(n)];
   if (!e) e = ExpandCap(caps_.Get(Cap::rep), 'A', n).substr(1);
   return *e;
+}
+
+void FramePrices::SplitSgr0() {
+  std::string pen = Sgr0;
+  for (const std::string_view set : {std::string_view("\x1b(B"), std::string_view("\x0f")})
+    for (size_t at; (at = pen.find(set)) != std::string::npos;) {
+      pen.erase(at, set.size());
+      Sgr0Sets = true;
+    }
+  if (pen == "\x1b[m" || pen == "\x1b[0m") Sgr0Pen = "\x1b[0m";
+  else Sgr0Sets = false;
 }

@@ -61,6 +61,14 @@ class FramePrices {
   std::string Cr, Cuf1, Cub1, Cuu1, Cud1, Ht, Cbt, El, Clear, Sgr0, Bold, Blink, Rev, Dim, Smul, Smacs, Rmacs, Civis,
       Cnorm, Cvvis, Ich1, Dch1;
 
+  // sgr0 as the pen's part alone, "\e[0m", which joins with the SGR of the
+  // new pen: where sgr0 is that and at most a choice of the ASCII
+  // character set (xterm's ESC ( B), which a terminal whose set is known
+  // to be ASCII already needs no more. Empty where sgr0 is anything else;
+  // Sgr0Sets says whether it chooses the set.
+  std::string Sgr0Pen;
+  bool Sgr0Sets = false;
+
   // By count, 1 to 80 across and 1 to 25 down; by column and row from 1.
   // Nothing (empty) outside the screen.
   const std::string& Cuf(int n) const { return Get(cuf_, n, Cap::cuf, n); }
@@ -87,6 +95,7 @@ class FramePrices {
   bool RepeatsAnyGlyph() const { return repeatAny_; }
 
  private:
+  void SplitSgr0();
   using Expanded = std::optional<std::string>;
   static const std::string kNone;
   static constexpr int CellIndex(int row, int column) { return (row - 1) * ScreenColumns + (column - 1); }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -49,12 +48,14 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
   if (options.Unicode != unicode_) {
     unicode_ = options.Unicode;
     for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
+    stale_ = kAllRows;
     Invalidate();
   }
   const ColorMode mode = ColorModeFor(caps_, options.NoColor);
   if (mode != mode_) {
     mode_ = mode;
     for (int code = 0; code < 256; ++code) pens_[code] = PenFor(static_cast<uint8_t>(code), mode_);
+    stale_ = kAllRows;
     Invalidate();
   }
   const WriterOptions::Repeats repeat = caps_.Has(Cap::rep) ? options.Repeat : WriterOptions::Repeats::None;
@@ -83,6 +84,7 @@ void FrameWriter::SetTerminalSize(int columns, int rows) {
   columns_ = std::clamp(columns, 1, ScreenColumns);
   rows_ = std::clamp(rows, 1, ScreenRows);
   moves_.SetColumns(columns_);
+  unfinished_ = kAllRows;
 }
 
 void FrameWriter::Invalidate() {
@@ -90,9 +92,16 @@ void FrameWriter::Invalidate() {
   known_ = Known{};
 }
 
-std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor) {
+std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor, RowSet changed) {
   std::string out;
-  for (int i = 0; i < ScreenCellCount; ++i) wanted_[i] = LookOf(cells[i]);
+  // A row the console did not change looks as it did, and the terminal
+  // shows it so unless the last frame could not finish it.
+  const RowSet fresh = (changed | stale_) & kAllRows;
+  stale_ = 0;
+  for (int row = 1; row <= ScreenRows; ++row)
+    if ((fresh >> (row - 1)) & 1)
+      for (int i = CellIndex(row, 1); i < CellIndex(row + 1, 1); ++i) wanted_[i] = LookOf(cells[i]);
+  examined_ = clearFirst_ ? kAllRows : fresh | unfinished_;
   known_.Changes = 0;
   if (cursor.Hidden && known_.CursorVisible != false) {
     out += prices_.Civis;
@@ -110,7 +119,34 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
   // A single change goes out in one write and cannot be seen half done;
   // the begin and end would only double its cost.
   if (synchronized_ && known_.Changes > 1) out = kSyncBegin + out + kSyncEnd;
+  unfinished_ = Unfinished();
   return out;
+}
+
+// The rows gone over that still show something else: an unwritable last
+// cell, or what the terminal was not told.
+RowSet FrameWriter::Unfinished() const {
+  RowSet rows = 0;
+  for (int row = 1; row <= rows_; ++row) {
+    if (!Examined(row)) continue;
+    for (int i = CellIndex(row, 1); i <= CellIndex(row, columns_); ++i)
+      if (!Same(wanted_[i], known_.Shown[i])) {
+        rows |= RowSet{1} << (row - 1);
+        break;
+      }
+  }
+  return rows;
+}
+
+void FrameWriter::Save(Trial& into, int from, int to) const {
+  into.State = known_;
+  into.From = from;
+  into.Cells.assign(known_.Shown.begin() + from, known_.Shown.begin() + to);
+}
+
+void FrameWriter::Restore(const Trial& from) {
+  static_cast<KnownState&>(known_) = from.State;
+  std::copy(from.Cells.begin(), from.Cells.end(), known_.Shown.begin() + from.From);
 }
 
 // Most of the screen new (another page): clearing it first may leave less
@@ -118,23 +154,25 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
 bool FrameWriter::ClearingMayPay() const {
   if (!caps_.Has(Cap::clear)) return false;
   int changed = 0;
-  for (int i = 0; i < AreaEnd() && changed < kClearWorthTrying; ++i)
-    if (InArea(i) && !Same(wanted_[i], known_.Shown[i])) ++changed;
+  for (int row = 1; row <= rows_ && changed < kClearWorthTrying; ++row)
+    if (Examined(row))
+      for (int i = CellIndex(row, 1); i <= CellIndex(row, columns_); ++i)
+        if (!Same(wanted_[i], known_.Shown[i])) ++changed;
   return changed >= kClearWorthTrying;
 }
 
 // The frame drawn over what is there and drawn after a clear; the cheaper
 // goes, and what the terminal then shows is what it leaves.
 std::string FrameWriter::KeptOrCleared(const ScreenCell* cells, const CursorView& cursor) {
-  const auto before = std::make_unique<Known>(known_);
+  Save(screenBefore_, 0, ScreenCellCount);
   std::string kept = Body(cursor);
-  const auto afterKept = std::make_unique<Known>(known_);
-  known_ = *before;
+  Save(screenKept_, 0, ScreenCellCount);
+  Restore(screenBefore_);
   std::string cleared;
   ClearScreen(cleared, cells);
   cleared += Body(cursor);
   if (cleared.size() < kept.size()) return cleared;
-  known_ = *afterKept;
+  Restore(screenKept_);
   return kept;
 }
 
@@ -142,10 +180,11 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   // Only the background matters to the clear; a known pen is changed no
   // more than that needs.
   if (!known_.PenKnown || known_.Pen.Reverse || (!bce_ && known_.Pen.Bg >= 0)) {
-    out += prices_.Sgr0;
+    const PenChange reset = ChangePen(prices_, known_.Pen, false, Pen{}, AsciiSet());
+    out += reset.Bytes;
     known_.Pen = Pen{};
     known_.PenKnown = true;
-    if (!unicode_) known_.LineSet.reset();
+    AfterReset(reset);
   }
   // Where clearing paints the pen's background, the commonest one of the
   // frame leaves the fewest cells to draw.
@@ -165,6 +204,7 @@ void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   }
   out += prices_.Clear;
   ++known_.Changes;
+  examined_ = kAllRows;
   known_.Shown.fill(Look{U' ', ' ', Pen{-1, bce_ ? known_.Pen.Bg : -1}});
   known_.At = {1, 1};
 }
@@ -174,6 +214,10 @@ std::string FrameWriter::Body(const CursorView& cursor) {
   const bool shifts = (caps_.Has(Cap::dch) || caps_.Has(Cap::dch1)) && (caps_.Has(Cap::ich) || caps_.Has(Cap::ich1));
   int index = 0;
   while (index < AreaEnd()) {
+    if (!Examined(RowOf(index))) {
+      index = CellIndex(RowOf(index) + 1, 1);
+      continue;
+    }
     const int rowEnd = CellIndex(RowOf(index), columns_) + 1;
     int first = index;
     while (first < rowEnd && Same(wanted_[first], known_.Shown[first])) ++first;
@@ -259,8 +303,10 @@ FrameWriter::Look FrameWriter::InsertedBlank() const {
 // Where the cursor goes after the row: the next change below it, or the
 // cursor's own place.
 CursorPosition FrameWriter::AfterRow(int row, const CursorView& cursor) const {
-  for (int i = CellIndex(row, 1) + ScreenColumns; i < AreaEnd(); ++i)
-    if (InArea(i) && !Same(wanted_[i], known_.Shown[i])) return {RowOf(i), ColumnOf(i)};
+  for (int below = row + 1; below <= rows_; ++below)
+    if (Examined(below))
+      for (int column = 1; column <= columns_; ++column)
+        if (const int i = CellIndex(below, column); !Same(wanted_[i], known_.Shown[i])) return {below, column};
   return {cursor.Row, cursor.Column};
 }
 
@@ -276,16 +322,20 @@ int FrameWriter::DrawRowShifting(std::string& out, int row, const CursorView& cu
   // Where the cursor goes next counts as well.
   const CursorPosition then = AfterRow(row, cursor);
   auto cost = [&](const std::string& bytes) { return bytes.size() + (then.Row ? Move(known_.At, then, false).size() : 0); };
-  const auto before = std::make_unique<Known>(known_);
-  auto best = std::make_unique<Known>();
+  // What drawing the row can change: the row, and the rows after it that
+  // are gone over too, where a repeat carries on into them.
+  int last = row;
+  while (last < rows_ && Examined(last + 1)) ++last;
+  const int trialEnd = CellIndex(last + 1, 1);
+  Save(rowBefore_, rowStart, trialEnd);
   std::string bestBytes;
   int bestNext = DrawRow(bestBytes, rowStart);
   size_t bestCost = cost(bestBytes);
-  *best = known_;
+  Save(rowBest_, rowStart, trialEnd);
   // An unwritable last cell must not be moved.
   const bool lastCellFixed = row == rows_ && caps_.AutoMargins && !caps_.NewlineGlitch;
   for (int way = 0; way < (lastCellFixed ? 1 : 2); ++way) {
-    known_ = *before;
+    Restore(rowBefore_);
     std::string bytes;
     ShiftRow(bytes, row, shift, way == 0);
     const int next = DrawRow(bytes, rowStart);
@@ -293,10 +343,10 @@ int FrameWriter::DrawRowShifting(std::string& out, int row, const CursorView& cu
       bestCost = cost(bytes);
       bestBytes = std::move(bytes);
       bestNext = next;
-      *best = known_;
+      Save(rowBest_, rowStart, trialEnd);
     }
   }
-  known_ = *best;
+  Restore(rowBest_);
   out += bestBytes;
   return bestNext;
 }
@@ -315,12 +365,19 @@ void FrameWriter::ShiftRow(std::string& out, int row, const Shift& shift, bool b
 }
 
 void FrameWriter::SetPen(std::string& out, const Pen& to) {
-  const PenChange change = ChangePen(prices_, known_.Pen, known_.PenKnown, to);
-  // sgr0 may leave the line-drawing set as well (it does on xterm).
-  if (!unicode_ && change.Resets) known_.LineSet.reset();
+  const PenChange change = ChangePen(prices_, known_.Pen, known_.PenKnown, to, AsciiSet());
+  AfterReset(change);
   out += change.Bytes;
   known_.Pen = to;
   known_.PenKnown = true;
+}
+
+// sgr0 may leave the line-drawing set as well (it does on xterm), and may
+// choose the ASCII set.
+void FrameWriter::AfterReset(const PenChange& change) {
+  if (!change.Resets) return;
+  if (!unicode_) known_.LineSet.reset();
+  if (prices_.Sgr0Sets) known_.AsciiSet = true;
 }
 
 void FrameWriter::SetLineSet(std::string& out, bool on) {
@@ -434,7 +491,7 @@ Pen FrameWriter::RunPen(const Run& run) const {
   if (look.Pen.Reverse || run.Column + run.Length > columns_) return pen;
   const Look after = wanted_[run.Index + run.Length];
   if (!IsBlank(after.Shows) && !after.Pen.Reverse && !after.Pen.Underline && after.Pen.Bg == look.Pen.Bg &&
-      PenBytes(after.Pen).size() < PenBytes(pen).size() + ChangePen(prices_, pen, true, after.Pen).Bytes.size())
+      PenBytes(after.Pen).size() < PenBytes(pen).size() + ChangePen(prices_, pen, true, after.Pen, AsciiSet()).Bytes.size())
     return after.Pen;
   return pen;
 }

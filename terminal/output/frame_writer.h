@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "terminal/output/cursor_look.h"
@@ -85,7 +86,10 @@ class FrameWriter : private Rewriting {
   // now (that, or the cursor shape to send another way): draw one soon.
   bool SetOptions(const WriterOptions& options);
   // The bytes that bring the terminal from what it shows to this frame.
-  std::string Frame(const ScreenCell* cells, const CursorView& cursor);
+  // changed: the rows whose cells may differ from the last frame's (the
+  // console's ChangedRows); the others are taken to be as they were, and
+  // neither their looks nor the terminal's cells there are gone over again.
+  std::string Frame(const ScreenCell* cells, const CursorView& cursor, RowSet changed = kAllRows);
 
  private:
   struct Look {
@@ -94,13 +98,14 @@ class FrameWriter : private Rewriting {
     ::Pen Pen;
   };
   enum class Shape { Normal, Insert };
-  // Everything drawing changes of what the writer knows of the terminal, in
-  // one place, so that a way of drawing is tried and taken back whole.
-  struct Known {
-    std::array<Look, ScreenCellCount> Shown{};  // what the terminal shows
+  // Everything drawing changes of what the writer knows of the terminal but
+  // the cells it shows, in one place: a new field goes here, and every trial
+  // saves and restores it with the rest.
+  struct KnownState {
     bool PenKnown = false;
     ::Pen Pen;
     std::optional<bool> LineSet;  // nothing while unknown
+    bool AsciiSet = false;        // sgr0 has chosen the ASCII character set
     CursorPosition At;
     std::optional<bool> CursorVisible;
     std::optional<Shape> CursorShape;
@@ -108,6 +113,19 @@ class FrameWriter : private Rewriting {
     // What the terminal was trusted with since it was last cleared.
     bool Repeated = false, RepeatedOther = false, RepeatedAcross = false;
   };
+  struct Known : KnownState {
+    std::array<Look, ScreenCellCount> Shown{};  // what the terminal shows
+  };
+  // A way of drawing, tried and taken back: the state, and the cells from
+  // From to To that the way can change, no more (a row's trial copies its
+  // row, not the screen).
+  struct Trial {
+    KnownState State;
+    int From = 0;
+    std::vector<Look> Cells;
+  };
+  void Save(Trial& into, int from, int to) const;
+  void Restore(const Trial& from);
 
   Look LookOf(ScreenCell cell) const {
     const char32_t shows = glyphs_[cell.Ch].Shows;
@@ -121,7 +139,11 @@ class FrameWriter : private Rewriting {
       return a.Pen.Bg == b.Pen.Bg && a.Pen.Underline == b.Pen.Underline;
     return a.Pen == b.Pen;
   }
-  std::string PenBytes(const Pen& to) const { return ChangePen(prices_, known_.Pen, known_.PenKnown, to).Bytes; }
+  std::string PenBytes(const Pen& to) const {
+    return ChangePen(prices_, known_.Pen, known_.PenKnown, to, AsciiSet()).Bytes;
+  }
+  // A Unicode terminal is only ever sent sgr0's choice of the ASCII set.
+  bool AsciiSet() const { return unicode_ && known_.AsciiSet; }
   std::string Move(CursorPosition from, CursorPosition to, bool printing = true) const {
     return moves_.Move(from, to, printing, *this);
   }
@@ -131,6 +153,7 @@ class FrameWriter : private Rewriting {
   std::string Bytes(int row, int from, int to) const override;
 
   void SetPen(std::string& out, const Pen& to);
+  void AfterReset(const PenChange& change);
   void SetLineSet(std::string& out, bool on);
   Pen BlankPen(const Pen& wanted) const;
   bool CanErase(const Pen& wanted) const;
@@ -203,6 +226,17 @@ class FrameWriter : private Rewriting {
   std::array<TerminalGlyph, 256> glyphs_;
   std::array<Pen, 256> pens_;
   std::array<Look, ScreenCellCount> wanted_;  // the frame being drawn
+  // Rows whose wanted looks are to be worked out again whatever changed
+  // (the glyphs or the pens are new); the rows this frame goes over; and
+  // those the last one left not showing what they should.
+  RowSet stale_ = kAllRows;
+  RowSet examined_ = kAllRows;
+  RowSet unfinished_ = kAllRows;
+  bool Examined(int row) const { return (examined_ >> (row - 1)) & 1; }
+  RowSet Unfinished() const;
   bool clearFirst_ = true;
   Known known_;
+  // The trials' copies, kept for their room: a row's, and the screen's
+  // (drawn over or cleared), within which rows are tried.
+  Trial rowBefore_, rowBest_, screenBefore_, screenKept_;
 };

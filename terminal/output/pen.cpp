@@ -104,14 +104,17 @@ Pen ShownPen(Pen pen, char32_t shows) {
   return pen;
 }
 
-PenChange ChangePen(const FramePrices& prices, const Pen& from, bool known, const Pen& to) {
+PenChange ChangePen(const FramePrices& prices, const Pen& from, bool known, const Pen& to, bool asciiSet) {
   if (known && from == to) return {};
   Pen now = from;
   std::array<std::string_view, 8> parts;
   size_t count = 0;
   const bool reset = !known || NeedsReset(now, to);
+  // The reset as "0" among the new pen's parameters, where sgr0 does no
+  // more than that or what it does more is done already.
+  const bool penOnly = reset && !prices.Sgr0Pen.empty() && (asciiSet || !prices.Sgr0Sets);
   if (reset) {
-    parts[count++] = prices.Sgr0;
+    parts[count++] = penOnly ? prices.Sgr0Pen : prices.Sgr0;
     now = Pen{};
   }
   if (to.Bold && !now.Bold) parts[count++] = prices.Bold;
@@ -121,5 +124,8 @@ PenChange ChangePen(const FramePrices& prices, const Pen& from, bool known, cons
   if (to.Underline && !now.Underline) parts[count++] = prices.Smul;
   if (to.Fg >= 0 && to.Fg != now.Fg) parts[count++] = prices.Foreground(to.Fg);
   if (to.Bg >= 0 && to.Bg != now.Bg) parts[count++] = prices.Background(to.Bg);
-  return {JoinSgr(parts, count), reset && !prices.Sgr0.empty()};
+  std::string bytes = JoinSgr(parts, count);
+  // Alone, the reset's 0 goes without saying.
+  if (penOnly && count == 1) bytes = "\x1b[m";
+  return {std::move(bytes), reset && !penOnly && !prices.Sgr0.empty()};
 }

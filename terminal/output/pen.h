@@ -41,5 +41,6 @@ struct PenChange {
   bool Resets = false;
 };
 // The bytes that take the terminal's pen from `from` (not known: whatever
-// it is) to `to`; nothing where they are the same.
-PenChange ChangePen(const FramePrices& prices, const Pen& from, bool known, const Pen& to);
+// it is) to `to`; nothing where they are the same. asciiSet: the terminal's
+// character set is known to be ASCII, so a reset needs only sgr0's pen part.
+PenChange ChangePen(const FramePrices& prices, const Pen& from, bool known, const Pen& to, bool asciiSet = false);
