@@ -70,6 +70,38 @@ std::string WithoutQueries(const std::string& bytes) {
   return out;
 }
 
+// The bytes of the questions a program asks the terminal: primary and
+// secondary attributes (CSI c, CSI > c), the version (CSI > q), a mode's
+// state (CSI ? Pm $ p), a setting (DCS $ q ... ST) and the cursor's place
+// (CSI 6 n). They change nothing on the screen, so the search never sends
+// them, but no program can learn what the terminal is without them: the
+// limit counts the ones the program asks as its own.
+size_t QueryBytes(const std::string& bytes) {
+  size_t total = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') continue;
+    size_t end = std::string::npos;
+    if (bytes[i + 1] == 'P' && i + 3 < bytes.size() && bytes[i + 2] == '$' && bytes[i + 3] == 'q') {
+      const size_t st = bytes.find("\x1b\\", i + 4);
+      if (st != std::string::npos) end = st + 2;
+    } else if (bytes[i + 1] == '[') {
+      size_t k = i + 2;
+      while (k < bytes.size() && !(bytes[k] >= 0x40 && bytes[k] <= 0x7E)) ++k;
+      if (k >= bytes.size()) break;
+      const std::string body = bytes.substr(i + 2, k - i - 2);
+      const char final = bytes[k];
+      const bool asks = (final == 'c' && (body.empty() || body == "0" || body == ">" || body == ">0")) ||
+                        (final == 'q' && body == ">") || (final == 'p' && !body.empty() && body[0] == '?' && body.back() == '$') ||
+                        (final == 'n' && (body == "6" || body == "?6"));
+      if (asks) end = k + 1;
+    }
+    if (end == std::string::npos) continue;
+    total += end - i;
+    i = end - 1;
+  }
+  return total;
+}
+
 std::string Visible(const std::string& b) {
   std::string out;
   for (unsigned char c : b) {
@@ -177,9 +209,10 @@ void LimitLedger::Account(const Step& step, const std::string& bytes) {
     std::fprintf(stderr, "%s: program %zu %s\n   limit %zu %s\n", step.Row.c_str(), bytes.size(), Visible(bytes).c_str(),
                  limit.Bytes.size(), Visible(limit.Bytes).c_str());
   if (!limit.Proven) run_.LimitFailures.push_back(name + ": " + limit.Failure);
-  const double cost = limit.Proven ? static_cast<double>(limit.Bytes.size()) : -1;
-  if (limit.Proven && bytes.size() < limit.Bytes.size())
-    run_.Below.push_back(name + " (" + std::to_string(bytes.size()) + " < " + std::to_string(limit.Bytes.size()) + ")");
+  const size_t least = limit.Bytes.size() + QueryBytes(bytes);
+  const double cost = limit.Proven ? static_cast<double>(least) : -1;
+  if (limit.Proven && bytes.size() < least)
+    run_.Below.push_back(name + " (" + std::to_string(bytes.size()) + " < " + std::to_string(least) + ")");
   run_.LimitTotal += limit.Proven ? cost : 0;
   if (!step.Row.empty()) run_.RowLimit[step.Row].push_back(cost);
 }
