@@ -230,7 +230,11 @@ void RunLines(JoinkitRun& run) {
   ports.Echoes = isatty(STDIN_FILENO);
   ports.ToCp437 = [charset](std::string_view text) { return charset.ToCp437(text, LineNoCp437); };
   ports.FromCp437 = ShownInLocale(charset);
+  // The ending signals' handlers, which have no terminal to put back here,
+  // still tell the draft's note before the signal ends the run.
+  TerminalSignals::Install();
   RunLineMode(run, ports);
+  TerminalSignals::Uninstall();
   if (!run.Report.empty()) WriteWithin(STDOUT_FILENO, run.Report + "\n", kAfterLinesWaitMs);
 }
 

@@ -2,6 +2,9 @@
 // standard input writes the file the full screen writes with the same
 // answers, refuses what a field would not take, keeps its draft when the
 // input ends early, and shows nothing but plain lines.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -333,6 +336,23 @@ TEST(LineMode, CtrlCAndAHangupEndTheRunAsOnTheFullScreen) {
     EXPECT_EQ(program.Pty().Finish(), hangUp ? 161 : 255);
     EXPECT_FALSE(std::filesystem::exists(program.Directory() + "/TAVIX.APP"));
   }
+}
+
+// A keep that fails (a file-size limit stands in for a full disk) is told
+// however the run ends, an ending signal too, as on the full screen.
+TEST(LineMode, AnEndingSignalTellsThatTheDraftCouldNotBeKept) {
+  PtyProgram program({.Environment = {{"ACCESSIBLE", "1"}}});
+  ASSERT_TRUE(program.Start());
+  program.Settle();
+  program.SendAndSettle("Jane\r");
+  const rlimit small{1024, 1024};
+  ASSERT_EQ(prlimit(program.Pty().Pid(), RLIMIT_FSIZE, &small, nullptr), 0);
+  program.SendAndSettle("1 Main St\r");
+  program.Pty().Signal(SIGTERM);
+  EXPECT_EQ(program.Pty().Finish(), 128 + SIGTERM);
+  const std::string note =
+      "joinkit: the draft could not be kept in " + program.Directory() + "/joinkit: File too large\r\n";
+  EXPECT_NE(program.Pty().Output().find(note), std::string::npos) << program.Pty().Output();
 }
 
 }  // namespace
