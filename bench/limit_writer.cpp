@@ -583,11 +583,13 @@ void Search::OfferWrites(int id, const Node& node, int a, int d, int cap, const 
   }
 }
 
-// Pens an erase in background bg could be done in.
+// Pens an erase in background bg could be done in: as joinkit's, none with
+// an attribute that some terminals give the erased cells too.
 std::vector<Pen> Search::ErasePens(const Node& node, int bg, const std::vector<Pen>& pens) const {
   std::vector<Pen> erasePens;
   auto addErasePen = [&](Pen p) {
-    if (!p.Reverse && p.Bg == bg && std::find(erasePens.begin(), erasePens.end(), p) == erasePens.end())
+    if (!p.Reverse && !p.Underline && !p.Dim && !p.Blink && p.Bg == bg &&
+        std::find(erasePens.begin(), erasePens.end(), p) == erasePens.end())
       erasePens.push_back(p);
   };
   Pen keep = node.Ink;

@@ -372,6 +372,8 @@ TEST(MonochromeLook, EveryScreenKeepsWhatTheColoursTellApart) {
     options.NoColor = t.NoColor;
     FrameWriter writer(caps, ScreenColumns, options);
     TerminalEmulator terminal(caps.BackColorErase);
+    // Erased cells with the pen's underline would draw lines across blanks.
+    terminal.ErasesWithAttributes = true;
     RunTour([&](const Stop& stop, const Snapshot& screen, const Snapshot& before) {
       const std::string where = std::string(t.Term) + (t.NoColor ? " with NO_COLOR" : "") + ", " + stop.Name;
       terminal.Feed(writer.Frame(screen.data(), CursorView{1, 1, true, false}));

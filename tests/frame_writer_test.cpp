@@ -54,11 +54,21 @@ void OnlySetfSetb(TerminalCaps& caps) {
   caps.Strings[static_cast<size_t>(Cap::setab)].reset();
 }
 void CountFirstRep(TerminalCaps& caps) { caps.Set(Cap::rep, "\x1b[%p2%dX%p1%c\x1b[%p2%{1}%-%db"); }
+// An sgr0 that joins a longer SGR and leaves the line-drawing set too, the
+// set being an SGR font as on the SCO console (att6386, scoansi): a pen
+// change that begins with it resets the set, whatever else it sets.
+void JoinableSgr0(TerminalCaps& caps) {
+  caps.Set(Cap::sgr0, "\x1b[0;10m");
+  caps.Set(Cap::smacs, "\x1b[12m");
+  caps.Set(Cap::rmacs, "\x1b[10m");
+  caps.Strings[static_cast<size_t>(Cap::enacs)].reset();
+}
 
 // Random drawing of the kinds the toolkit does: filled boxes, text runs,
 // single cells, cursor moves and shape changes. After every frame the
 // emulated terminal must show the whole screen, in UTF-8 and in the 7-bit
-// fallback of a locale that is not.
+// fallback of a locale that is not, though it gives erased cells the pen's
+// attributes.
 TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
   using Repeats = WriterOptions::Repeats;
   const struct {
@@ -78,6 +88,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       {"xterm-256color", true, Repeats::None},
       {"xterm", true, Repeats::Any, false, OnlySetfSetb}, {"xterm", false, Repeats::Any, false, OnlySetfSetb},
       {"xterm-256color", true, Repeats::Any, false, CountFirstRep},
+      {"xterm-256color", false, Repeats::Any, false, JoinableSgr0},
       // The monochrome look, with dim and underline, on an erasing terminal.
       {"xterm-256color", true, Repeats::Any, false, nullptr, true}, {"linux", false, Repeats::Any, false, nullptr, true},
   };
@@ -93,6 +104,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     // Told which rows changed, as the console tells it: the same bytes.
     FrameWriter told(caps, ScreenColumns, options);
     TerminalEmulator emulator(caps.BackColorErase && !options.NoBackColorErase);
+    emulator.ErasesWithAttributes = true;
     emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
     Screen screen;
     Screen last = screen;
@@ -150,7 +162,10 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
         }
       last = screen;
       const std::string where = std::string(c.Term) + (c.Unicode ? "" : " 7-bit") + (c.Known ? " known" : "") +
-                                (c.HandMade == OnlySetfSetb ? " setf/setb" : c.HandMade ? " count-first rep" : "") +
+                                (c.HandMade == OnlySetfSetb    ? " setf/setb"
+                                 : c.HandMade == JoinableSgr0  ? " joinable sgr0"
+                                 : c.HandMade                  ? " count-first rep"
+                                                               : "") +
                                 (c.NoColor ? " NO_COLOR" : "") + " frame " + std::to_string(frame);
       if (!c.Unicode) {
         for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << where;

@@ -118,6 +118,7 @@ class Pair {
       : caps_(caps), options_(options), writer_(caps, columns, options), vterm_(options.Unicode, rows, columns),
         own_(caps.BackColorErase && !options.NoBackColorErase, caps.Get(Cap::acsc)), rows_(rows), columns_(columns),
         vtermToo_(!options.RepeatWraps || options.Repeat == WriterOptions::Repeats::None) {
+    own_.ErasesWithAttributes = true;
     writer_.SetTerminalSize(columns, rows);
     const std::string setup = SetupBytes(caps, options);
     vterm_.Feed(setup);
@@ -240,7 +241,9 @@ TEST(AgainstLibvterm, ScreensOfAWholeRun) {
 }
 
 // The same run with the options each terminal tried gets from its answers
-// and its entry as far as this machine has it.
+// and its entry as far as this machine has it, in colour and without: no
+// blank may come out underlined in libvterm, which gives erased cells the
+// pen's underline, nor in the test emulator made to do the same.
 TEST(AgainstLibvterm, ScreensOfAWholeRunOnEachTerminalsRow) {
   const std::vector<std::string> keys = {
       "Enter", "Enter", "A", "n", "n", "Ctrl-P", "Enter", "Ctrl-Left", "Ins", "B", "Ctrl-End", "Enter", "Down",
@@ -260,7 +263,7 @@ TEST(AgainstLibvterm, ScreensOfAWholeRunOnEachTerminalsRow) {
     env.Term = terminal.Term;
     env.Utf8 = true;
     ASSERT_EQ(IdentifiedTerminal(identity, env), terminal.Row) << terminal.Name;
-    for (const bool noColor : {false}) {
+    for (const bool noColor : {false, true}) {
       env.NoColor = noColor;
       const WriterOptions options = ChooseWriterOptions(caps, identity, env);
       const std::string name = std::string(terminal.Name) + (noColor ? " NO_COLOR" : "");

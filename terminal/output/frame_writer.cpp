@@ -22,6 +22,17 @@ constexpr const char* kSyncEnd = "\x1b[?2026l";
 
 bool IsBlank(char32_t shows) { return shows == U' '; }
 
+// Nothing says what an erase (or an insert) in a pen with attributes gives
+// the erased cells; some terminals give them the attributes too (kitty
+// underlines them, and later frames skip such blanks), so an erase goes out
+// with none in force but the colours and bold.
+bool ErasesPlain(const Pen& pen) { return !pen.Underline && !pen.Dim && !pen.Blink && !pen.Reverse; }
+Pen Plain(Pen pen) {
+  if (pen.Reverse) return Pen{};
+  pen.Underline = pen.Dim = pen.Blink = false;
+  return pen;
+}
+
 }  // namespace
 
 CursorView CursorViewOf(const ConsoleRecord& console) {
@@ -179,7 +190,7 @@ std::string FrameWriter::KeptOrCleared(const ScreenCell* cells, const CursorView
 void FrameWriter::ClearScreen(std::string& out, const ScreenCell* cells) {
   // Only the background matters to the clear; a known pen is changed no
   // more than that needs.
-  if (!known_.PenKnown || known_.Pen.Reverse || (!bce_ && known_.Pen.Bg >= 0)) {
+  if (!known_.PenKnown || !ErasesPlain(known_.Pen) || (!bce_ && known_.Pen.Bg >= 0)) {
     const PenChange reset = ChangePen(prices_, known_.Pen, false, Pen{}, AsciiSet());
     out += reset.Bytes;
     known_.Pen = Pen{};
@@ -274,6 +285,7 @@ FrameWriter::Shift FrameWriter::FindShift(int row) const {
 void FrameWriter::ShiftCells(std::string& out, int row, int column, int by) {
   out += Move(known_.At, {row, column}, false);
   known_.At = {row, column};
+  if (!known_.PenKnown || !ErasesPlain(known_.Pen)) SetPen(out, known_.PenKnown ? Plain(known_.Pen) : Pen{});
   const int n = std::min(by < 0 ? -by : by, columns_ - column + 1);
   Cheapest bytes;
   bytes.OfferTimes(by > 0 ? prices_.Ich1 : prices_.Dch1, n);
@@ -507,9 +519,9 @@ int FrameWriter::EraseRun(std::string& out, const Run& run, const Pen& pen) {
   const std::string& erase = toEnd ? prices_.El : prices_.Ech(run.Length);
   if (erase.empty()) return 0;
   const Pen erasePen{-1, look.Pen.Bg};
-  Pen erasing = known_.Pen;
+  Pen erasing = Plain(known_.Pen);
   erasing.Bg = look.Pen.Bg;
-  if (!known_.PenKnown || erasing.Reverse) erasing = erasePen;
+  if (!known_.PenKnown) erasing = erasePen;
   const CursorPosition start{run.Row, run.Column};
   size_t eraseCost = Move(known_.At, start, false).size() + PenBytes(erasing).size() + erase.size();
   size_t writeCost = Move(known_.At, start).size() + PenBytes(pen).size() + RunBytes(glyphs_[look.Code], run.Length).size();

@@ -31,7 +31,7 @@ void TerminalEmulator::Feed(std::string_view bytes) {
     } else {
       char32_t ch = c;
       size_t length = 1;
-      if (c < 0x80 && sets_[shifted_] == '0') ch = lineSet_[c];
+      if (c < 0x80 && (sets_[shifted_] == '0' || fontLineSet_)) ch = lineSet_[c];
       if (c >= 0xF0) ch = c & 0x07, length = 4;
       else if (c >= 0xE0) ch = c & 0x0F, length = 3;
       else if (c >= 0xC0) ch = c & 0x1F, length = 2;
@@ -46,7 +46,17 @@ void TerminalEmulator::Feed(std::string_view bytes) {
   }
 }
 
-TerminalEmulator::Cell TerminalEmulator::Erased() const { return {U' ', bce_ ? Pen{-1, pen_.Bg} : Pen{}}; }
+TerminalEmulator::Cell TerminalEmulator::Erased() const {
+  Cell cell{U' ', bce_ ? Pen{-1, pen_.Bg} : Pen{}};
+  if (ErasesWithAttributes) {
+    cell.Ink.Bold = pen_.Bold;
+    cell.Ink.Dim = pen_.Dim;
+    cell.Ink.Underline = pen_.Underline;
+    cell.Ink.Blink = pen_.Blink;
+    cell.Ink.Reverse = pen_.Reverse;
+  }
+  return cell;
+}
 
 void TerminalEmulator::Clamp() {
   Row = std::clamp(Row, 1, ScreenRows);
@@ -97,7 +107,9 @@ void TerminalEmulator::Sgr(const std::vector<int>& p) {
     else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5) {
       (n == 38 ? pen_.Fg : pen_.Bg) = p[k + 2];
       k += 2;
-    } else if (n != 10) Unknown += "m" + std::to_string(n) + " ";
+    } else if (n == 10) fontLineSet_ = false;
+    else if (n == 11 || n == 12) fontLineSet_ = true;
+    else Unknown += "m" + std::to_string(n) + " ";
   }
 }
 

@@ -32,6 +32,10 @@ class TerminalEmulator {
   std::string Unknown;  // sequences the emulator does not know
   // REP does nothing, as in a terminal that takes it and ignores it (mosh).
   bool IgnoresRepeat = false;
+  // Erased and inserted cells take the pen's attributes (underline, dim,
+  // blink, reverse, bold) besides its background, as kitty's do: nothing
+  // says what an erase in a pen with attributes gives.
+  bool ErasesWithAttributes = false;
 
   void Feed(std::string_view bytes);
   // What a writer that takes over from here has to know besides the cells.
@@ -45,6 +49,7 @@ class TerminalEmulator {
   bool wrapPending_ = false;
   char sets_[2] = {'B', 'B'};  // G0, G1
   int shifted_ = 0;            // SO selects G1
+  bool fontLineSet_ = false;   // SGR 11 or 12 (the SCO console's) selects the line-drawing set, 10 leaves it
   char32_t lineSet_[128];      // what each byte shows in the line-drawing set
 
   Cell Erased() const;
