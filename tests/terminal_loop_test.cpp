@@ -314,6 +314,46 @@ TEST(TerminalAnswers, AnAnswerStillOnItsWayAtTheEndIsReadNotLeftToTheShell) {
   EXPECT_EQ(s.Pty().UnreadInput(), 0);
 }
 
+// The program ends at once, by a run-time error right after the start or by
+// Ctrl-C typed with it, while the answers to the start-up queries are still
+// on their way, as over ssh: whatever was asked is read before the terminal
+// is given back, so nothing is left for the next program to read.
+TEST(TerminalAnswers, AnswersStillOnTheirWayAtAnEarlyEndAreReadNotLeftToTheShell) {
+  const struct {
+    const char* What;
+    bool CtrlC;
+    int Status;
+  } endings[] = {{"a run-time error", false, -1}, {"Ctrl-C (SIGINT) at once", true, 255}};
+  for (const auto& ending : endings) {
+    for (const int delayMs : {5, 20, 100}) {
+      SCOPED_TRACE(std::string(ending.What) + ", answers " + std::to_string(delayMs) + " ms late");
+      PtyOptions options{.ControllingTerminal = false, .KeepTerminal = true};
+      options.Answers = {{std::string(kQueries), std::string(kXtermAnswers)}};
+      options.AnswerDelayMs = delayMs;
+      PtyProgram s(options);
+      if (ending.CtrlC) {
+        // SIGINT, as the line sends for a Ctrl-C typed before the tty is in
+        // raw mode (a typed one would be sent only after the answers: the
+        // test terminal answers what it reads first). Once the tty is in
+        // raw mode, which comes before the queries, and before anything is
+        // read: the answers go only once the queries have been read, after
+        // their delay.
+        const std::string cooked = s.Pty().SttyState();
+        ASSERT_TRUE(s.Start());
+        for (int i = 0; i < 2000 && s.Pty().SttyState() == cooked; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s.Pty().Signal(SIGINT);
+      } else {
+        ASSERT_TRUE(s.Start({JOINKIT_BINARY, "-o", "/nonexistent/x.app"}));
+      }
+      const int status = s.Pty().Finish(3000);
+      if (ending.Status >= 0) EXPECT_EQ(status, ending.Status);
+      else EXPECT_NE(status, 0);
+      EXPECT_EQ(s.Pty().UnreadInput(), 0) << "left for the shell";
+    }
+  }
+}
+
 // With ESCDELAY longer than the gap inside a split Down key, the halves are
 // one key: the bar moves and the form stays (Esc would leave it).
 TEST(TerminalInput, EscDelayComesFromTheEnvironment) {
