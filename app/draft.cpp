@@ -165,8 +165,11 @@ void LetEndingsGo() {
 int WriteDraftFile(const std::string& text) {
   const std::string temporary = "." + Draft.Name + ".new";
   const int dir = Draft.FolderFd;
-  ::unlinkat(dir, temporary.c_str(), 0);
-  const int fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const auto create = [&] {
+    return ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  };
+  int fd = create();
+  if (fd < 0 && errno == EEXIST && ::unlinkat(dir, temporary.c_str(), 0) == 0) fd = create();
   if (fd < 0) return errno;
   int err = WriteAll(fd, text);
   if (err == 0 && ::fsync(fd) != 0) err = errno;

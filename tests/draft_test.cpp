@@ -445,3 +445,26 @@ TEST_F(DraftTest, ADraftThatAnotherUserCouldHaveWrittenIsNeverLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run killed in the middle of a keep leaves its temporary file; the next
+// run's keep takes its place and leaves none.
+TEST_F(DraftTest, ATemporaryFileLeftByAKilledKeepIsReplaced) {
+  LeaveADraft();
+  std::string name;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    if (entry.path().extension() == ".draft") name = entry.path().filename().string();
+  const std::string temporary = folder_ + "/." + name + ".new";
+  std::ofstream(temporary) << "half a draft";
+  KeyScript script;
+  script.Keys({"y", "Enter", "Enter", "Home", "Ctrl-End"}).Type("Joan").Keys({"Enter"});
+  script.Check([&] {
+    EXPECT_NE(DraftOnDisk().find("Your Name    - Joan"), std::string::npos) << DraftOnDisk();
+    EXPECT_FALSE(fs::exists(temporary));
+  });
+  script.Keys({"Ctrl-C"});
+  EXPECT_EQ(Run(script).Status, 255);
+}
+
+}  // namespace
