@@ -287,8 +287,10 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   s.Steps.OpenFrameFd(s.Out, s.OutFd);
   s.Steps.OweScreen(Fails(setup, Step::Screen));
   // The queries go right after the set-up, ahead of the first frame, whose
-  // clear wipes out whatever a terminal that misreads one shows for it.
-  s.Out.Send(s.Setup + IdentityQueries());
+  // clear wipes out whatever a terminal that misreads one shows for it, and
+  // the probe's glyph on the second row.
+  const std::string probe = s.Surroundings.Utf8 ? WidthProbe(ExpandCap(s.Caps.Get(Cap::cup), 1, 0)) : "";
+  s.Out.Send(s.Setup + probe + IdentityQueries());
   s.QueriesSent = true;
   s.ReadSize();
   s.Keys.DetectLinuxConsole();

@@ -24,7 +24,7 @@ struct Screen {
 };
 
 void ExpectShows(const TerminalEmulator& term, const Screen& screen, const TerminalCaps& caps, const std::string& where,
-                 bool unicode = true, bool noColor = false) {
+                 bool unicode = true, bool noColor = false, bool narrowBoxes = false) {
   ASSERT_EQ(term.Unknown, "") << where;
   const ColorMode mode = ColorModeFor(caps, noColor);
   int wrong = 0;
@@ -32,7 +32,7 @@ void ExpectShows(const TerminalEmulator& term, const Screen& screen, const Termi
     for (int column = 1; column <= ScreenColumns; ++column) {
       const ScreenCell cell = screen.Cells[(row - 1) * ScreenColumns + (column - 1)];
       const TerminalEmulator::Cell& shown = term.Cells[row - 1][column - 1];
-      const bool same = LooksTheSame(shown, GlyphFor(cell.Ch, unicode, caps).Shows, PenFor(cell.Attr, mode));
+      const bool same = LooksTheSame(shown, GlyphFor(cell.Ch, unicode, caps, narrowBoxes).Shows, PenFor(cell.Attr, mode));
       if (!same && wrong++ < 3)
         ADD_FAILURE() << where << ": cell " << column << "," << row << " shows U+" << std::hex
                       << uint32_t(shown.Glyph) << " instead of code " << std::dec << int(cell.Ch);
@@ -78,6 +78,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     bool Known = false;  // repeats across rows, synchronized output, DECSCUSR
     void (*HandMade)(TerminalCaps&) = nullptr;
     bool NoColor = false;
+    bool Wide = false;  // a terminal that draws box glyphs two cells wide
   } cases[] = {
       {"xterm-256color", true},  {"xterm-256color", true, Repeats::Ascii}, {"tmux-256color", true},
       {"screen", true},          {"linux", true},                          {"rxvt-unicode-256color", true},
@@ -91,6 +92,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
       {"xterm-256color", false, Repeats::Any, false, JoinableSgr0},
       // The monochrome look, with dim and underline, on an erasing terminal.
       {"xterm-256color", true, Repeats::Any, false, nullptr, true}, {"linux", false, Repeats::Any, false, nullptr, true},
+      {"xterm-256color", true, Repeats::Any, true, nullptr, false, true},
   };
   for (const auto& c : cases) {
     TerminalCaps caps = CapsFor(c.Term);
@@ -98,6 +100,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     WriterOptions options{c.Unicode, c.Repeat};
     options.RepeatWraps = options.Synchronized = options.Decscusr = c.Known;
     options.NoColor = c.NoColor;
+    options.WideBoxGlyphs = c.Wide;
     // screen under an xterm TERM: bce in terminfo, not in the terminal.
     options.NoBackColorErase = c.Repeat == Repeats::None && std::string(c.Term) == "xterm-256color";
     FrameWriter writer(caps, ScreenColumns, options);
@@ -105,6 +108,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     FrameWriter told(caps, ScreenColumns, options);
     TerminalEmulator emulator(caps.BackColorErase && !options.NoBackColorErase);
     emulator.ErasesWithAttributes = true;
+    emulator.WideBoxGlyphs = c.Wide;
     emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
     Screen screen;
     Screen last = screen;
@@ -166,13 +170,14 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
                                  : c.HandMade == JoinableSgr0  ? " joinable sgr0"
                                  : c.HandMade                  ? " count-first rep"
                                                                : "") +
-                                (c.NoColor ? " NO_COLOR" : "") + " frame " + std::to_string(frame);
+                                (c.NoColor ? " NO_COLOR" : "") + (c.Wide ? " wide boxes" : "") + " frame " +
+                                std::to_string(frame);
       if (!c.Unicode) {
         for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << where;
       }
       EXPECT_EQ(told.Frame(screen.Cells, screen.Cursor, frame == 0 ? kAllRows : changed), bytes) << where;
       emulator.Feed(bytes);
-      ExpectShows(emulator, screen, caps, where, c.Unicode, c.NoColor);
+      ExpectShows(emulator, screen, caps, where, c.Unicode, c.NoColor, c.Wide);
       if (HasFailure()) return;
     }
   }

@@ -352,3 +352,41 @@ TEST(CursorAtExit, TheReportedShapeElseTheProfilesOwnElseSe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The probe's answer, a cursor position from row 2 on, is an answer and
+// not a key (on row 1 it would be a function key with modifiers); a box
+// glyph that took two cells gives the frames one-cell stand-ins, and the
+// report says so.
+TEST(BoxGlyphWidth, TheProbesAnswerDecidesTheStandIns) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  const struct {
+    const char* Answer;
+    int Cells;  // 0: taken as a key, or no answer
+    bool Key;
+  } cases[] = {
+      {"\x1b[2;2R", 1, false}, {"\x1b[2;3R", 2, false}, {"\x1b[25;3R", 2, false}, {"\x1b[1;3R", 0, true}, {"", 0, false},
+  };
+  std::mt19937 random(35);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    std::string keys;
+    const TerminalIdentity id =
+        Decoded(caps, std::string(c.Answer) + "\x1bP>|XTerm(379)\x1b\\\x1b[?62;22c", random, keys);
+    EXPECT_EQ(keys, c.Key ? "key " : "");
+    EXPECT_EQ(id.BoxGlyphCells, c.Cells);
+    EXPECT_EQ(IdentifiedTerminal(id, {}), "xterm");
+    for (const bool utf8 : {true, false}) {
+      Environment env;
+      env.Utf8 = utf8;
+      EXPECT_EQ(ChooseWriterOptions(caps, id, env).WideBoxGlyphs, utf8 && c.Cells == 2) << utf8;
+      const std::string report = TerminalReport(caps, id, env);
+      const std::string width = !utf8 ? "not asked (not UTF-8)" : c.Cells == 0 ? "no answer" : c.Cells == 1 ? "1 cell" : "2 cells";
+      EXPECT_NE(report.find("box glyph width (CSI 6 n):        " + width + "\n"), std::string::npos) << report;
+      EXPECT_EQ(report.find("one-cell ASCII stand-ins") != std::string::npos, utf8 && c.Cells == 2) << report;
+    }
+  }
+}
+
+}  // namespace

@@ -384,6 +384,39 @@ std::string ScreenDifference(const TerminalEmulator& a, const TerminalEmulator& 
   return "";
 }
 
+// A terminal that draws box glyphs two cells wide, as one set to show
+// ambiguous-width characters wide does, says so through the cursor's place
+// after the probe's glyph: from the first frame on every frame, shade and
+// block glyph is an ASCII stand-in, and such a terminal shows the screens
+// cell for cell as one that draws them narrow.
+TEST(TerminalAnswers, ATerminalDrawingBoxGlyphsWideGetsOneCellStandIns) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    PtyOptions options;
+    options.Answers = {{"\x1b[6n", wide ? "\x1b[2;3R" : "\x1b[2;2R"}, {std::string(kQueries), std::string(kXtermAnswers)}};
+    PtyProgram s(options);
+    ASSERT_TRUE(s.Start());
+    s.Settle();
+    s.Type("Enter");
+    const std::string all = s.Pty().Output();
+    const size_t queries = all.find(kQueries);
+    ASSERT_NE(queries, std::string::npos);
+    // The probe went out ahead of the queries, on the second row.
+    EXPECT_NE(all.substr(0, queries).find("\x1b[2;1H\xe2\x95\x90\x1b[6n"), std::string::npos);
+    const std::string frames = all.substr(queries);
+    bool boxGlyphs = false;
+    for (const char* lead : {"\xe2\x94", "\xe2\x95", "\xe2\x96"}) boxGlyphs = boxGlyphs || frames.find(lead) != std::string::npos;
+    EXPECT_EQ(boxGlyphs, !wide);
+    if (!wide) continue;
+    TerminalEmulator narrow, wideScreen;
+    wideScreen.WideBoxGlyphs = true;
+    narrow.Feed(frames);
+    wideScreen.Feed(frames);
+    EXPECT_EQ(ScreenDifference(narrow, wideScreen), "");
+    EXPECT_EQ(wideScreen.Cells[0][0].Glyph, U'+') << "the banner's corner";
+  }
+}
+
 // mosh takes REP and ignores it, so that the rest of the row shifts. In a
 // terminal that does the same and answers as mosh does, every screen of a
 // session is exactly the one an xterm shows; the xterm's own bytes, which

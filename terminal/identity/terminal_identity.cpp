@@ -177,6 +177,9 @@ std::string Variable(const char* name) {
 
 std::string IdentityQueries() { return "\x1b[>q\x1b[>c\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c"; }
 
+// A double horizontal line, the commonest glyph of the frames.
+std::string WidthProbe(const std::string& moveThere) { return moveThere + "\xe2\x95\x90\x1b[6n"; }
+
 void TerminalIdentity::Absorb(const TerminalReply& reply) {
   switch (reply.What) {
     case TerminalReply::Kind::Version:
@@ -196,6 +199,10 @@ void TerminalIdentity::Absorb(const TerminalReply& reply) {
     case TerminalReply::Kind::PrimaryAttributes:
       Primary = reply.Params;
       PrimarySeen = true;
+      break;
+    case TerminalReply::Kind::CursorPosition:
+      // The glyph went out from the first column; only the probe's answer counts.
+      if (BoxGlyphCells == 0 && reply.Params.size() == 2 && reply.Params[1] >= 2) BoxGlyphCells = reply.Params[1] - 1;
       break;
   }
 }
@@ -220,6 +227,7 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
   options.Decscusr = known.Decscusr && !caps.Has(Cap::Ss);
   options.NoBackColorErase = !known.Bce;
   options.NoColor = env.NoColor;
+  options.WideBoxGlyphs = env.Utf8 && identity.BoxGlyphCells >= 2;
   // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4
   // permanent, where switching it does nothing.
   options.Synchronized = identity.SyncState == 1 || identity.SyncState == 2;
@@ -282,6 +290,10 @@ std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& ide
                                            : identity.CursorStyle < 0 ? "not known to it"
                                                                       : std::to_string(identity.CursorStyle) + " (CSI " + std::to_string(identity.CursorStyle) + " SP q)");
   line("primary attributes (CSI c):", identity.PrimarySeen ? "?" + Numbers(identity.Primary) + "c" : "no answer");
+  line("box glyph width (CSI 6 n):", !env.Utf8                      ? "not asked (not UTF-8)"
+                                     : identity.BoxGlyphCells == 0 ? "no answer"
+                                     : identity.BoxGlyphCells == 1 ? "1 cell"
+                                                                   : std::to_string(identity.BoxGlyphCells) + " cells");
   out += "Environment:\n";
   line("TERM:", (env.Term.empty() ? "(not set)" : env.Term) + (caps.Name.empty() || caps.Name == env.Term ? "" : ", terminfo entry " + caps.Name));
   if (env.Tmux) line("TMUX:", "set");
@@ -302,6 +314,7 @@ std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& ide
                                             : "not sent");
   line("erase in the pen's background:", caps.BackColorErase && !options.NoBackColorErase ? "yes" : "no");
   line("synchronized output:", options.Synchronized ? "yes" : "no");
+  if (options.WideBoxGlyphs) line("frame, shade and block glyphs:", "one-cell ASCII stand-ins (the terminal draws them wide)");
   const CursorLook look = CursorLookFor(caps, options.Decscusr, OwnShapeOf(identity, env));
   line("cursor shape at exit:", look.ShapeCap.empty()                ? "left alone"
                                 : identity.CursorStyle >= 0         ? "the one reported, " + Visible(look.ShapeReset)

@@ -17,6 +17,11 @@
 // primary attributes, which every terminal answers, so that its answer
 // ends the others.
 std::string IdentityQueries();
+// Whether the terminal draws a box glyph in one cell: the glyph written at
+// the start of a row (moveThere goes there, never to row 1), then the
+// cursor's position asked for. Sent ahead of the queries, where the screen
+// is about to be cleared, and only where the locale is UTF-8.
+std::string WidthProbe(const std::string& moveThere);
 
 // What the terminal has answered so far.
 struct TerminalIdentity {
@@ -27,6 +32,7 @@ struct TerminalIdentity {
   int SyncState = -1;             // DECRPM of mode 2026; -1 unanswered
   int CursorStyle = -1;           // the DECSCUSR shape reported; -1 none
   bool CursorStyleAnswered = false;  // DECRQSS answered, if only with "not known"
+  int BoxGlyphCells = 0;          // cells the probe's box glyph took; 0 unanswered
 
   void Absorb(const TerminalReply& reply);
   bool Complete() const { return PrimarySeen; }

@@ -11,6 +11,7 @@
 
 #include "terminal/identity/answer_wait.h"
 #include "terminal/identity/terminal_identity.h"
+#include "terminal/input/input_charset.h"
 #include "terminal/input/key_queue.h"
 #include "terminal/input/terminal_keys.h"
 #include "terminal/loop_base.h"
@@ -34,7 +35,12 @@ bool Ask(int fd, const TerminalCaps& caps, TerminalIdentity& identity) {
   KeyQueue keys(fd, KeyDecoderFor(caps));
   try {
     OutputQueue out(fd, fd);
-    out.Send(IdentityQueries());
+    // The probe's glyph on the next line (never the first), erased once it
+    // has been measured; the cursor goes back up for the report.
+    const std::string probe = IsUtf8Codeset(LocaleCodeset())
+                                  ? WidthProbe("\r\n") + "\r" + ExpandCap(caps.Get(Cap::el)) + ExpandCap(caps.Get(Cap::cuu1))
+                                  : "";
+    out.Send(probe + IdentityQueries());
     out.WritePendingWithin(kReportAnswerWaitMs);
     const AnswerWait wait{.WaitMs = MsUntil(deadline), .SignalEnds = false, .BreakEnds = true};
     const auto absorb = [&identity](const TerminalReply& reply) { identity.Absorb(reply); };

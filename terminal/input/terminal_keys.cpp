@@ -285,6 +285,19 @@ std::optional<TerminalReply> ReadReply(const ControlSequence& seq) {
   return reply;
 }
 
+// The cursor's position asked for at start: a row and a column, the row
+// past the first, where a function key with modifiers would have 1.
+std::optional<TerminalReply> CursorPositionReply(const ControlSequence& seq) {
+  if (seq.Intro != Introducer::Csi || seq.Private != 0 || seq.Final != 'R' || !seq.Intermediates.empty())
+    return std::nullopt;
+  std::optional<std::vector<int>> params = ReadParameters(seq.Params, 0, kLargestParameter);
+  if (!params || params->size() != 2 || (*params)[0] < 2) return std::nullopt;
+  TerminalReply reply;
+  reply.What = TerminalReply::Kind::CursorPosition;
+  reply.Params = std::move(*params);
+  return reply;
+}
+
 bool ProperPrefix(std::string_view whole, std::string_view part) {
   return whole.size() > part.size() && whole.substr(0, part.size()) == part;
 }
@@ -426,6 +439,11 @@ DecodeStep KeyDecoder::NextKeySequence() {
       return kConsumed;
     case SequenceLexer::Status::Done: {
       Drop(2 + lexed.Used);
+      if (std::optional<TerminalReply> position = CursorPositionReply(lexer.Sequence())) {
+        DecodeStep step = StepOf(DecodeStep::Kind::Reply);
+        step.Reply = std::move(*position);
+        return step;
+      }
       const std::optional<KeyEvent> key = GenericKey(lexer.Sequence());
       return key ? KeyStep(*key) : kConsumed;  // else a key this program has no use for
     }

@@ -56,9 +56,11 @@ FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOp
 bool FrameWriter::SetOptions(const WriterOptions& options) {
   const bool wasClear = clearFirst_;
   const std::optional<Shape> wasShape = known_.CursorShape;
-  if (options.Unicode != unicode_) {
+  if (options.Unicode != unicode_ || options.WideBoxGlyphs != wideBoxes_) {
     unicode_ = options.Unicode;
-    for (int code = 0; code < 256; ++code) glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_);
+    wideBoxes_ = options.WideBoxGlyphs;
+    for (int code = 0; code < 256; ++code)
+      glyphs_[code] = GlyphFor(static_cast<uint8_t>(code), unicode_, caps_, wideBoxes_);
     stale_ = kAllRows;
     Invalidate();
   }

@@ -67,6 +67,9 @@ struct WriterOptions {
   bool NoBackColorErase = false;
   // The monochrome look although the terminal has colours (NO_COLOR).
   bool NoColor = false;
+  // The terminal draws frame, shade and block glyphs two cells wide (set to
+  // show ambiguous-width characters wide): they get one-cell stand-ins.
+  bool WideBoxGlyphs = false;
 };
 
 class FrameWriter : private Rewriting {
@@ -217,6 +220,7 @@ class FrameWriter : private Rewriting {
   int columns_ = ScreenColumns;
   int rows_ = ScreenRows;
   bool unicode_;
+  bool wideBoxes_ = false;  // frame, shade and block glyphs as ASCII stand-ins
   WriterOptions::Repeats repeat_;
   bool repeatAny_ = false;  // rep's first parameter is just the glyph itself
   CursorLook cursorLook_;

@@ -2,9 +2,16 @@
 
 #include "terminal/cp437.h"
 
-TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps) {
+bool IsBoxGlyph(uint8_t code) { return (code >= 0xB0 && code <= 0xDF) || code == 0xFE; }
+
+TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps, bool narrowBoxes) {
   TerminalGlyph glyph;
   const char cell = static_cast<char>(code);
+  if (unicode && narrowBoxes && IsBoxGlyph(code)) {
+    glyph.Bytes = std::string(1, Cp437Ascii(code));
+    glyph.Shows = static_cast<char32_t>(glyph.Bytes[0]);
+    return glyph;
+  }
   if (unicode) {
     glyph.Shows = Cp437Glyph(code);
     glyph.Bytes = Cp437Text({&cell, 1}, true);

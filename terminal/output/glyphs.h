@@ -14,4 +14,9 @@ struct TerminalGlyph {
   char32_t Shows = 0;     // what appears, as Unicode
   bool LineSet = false;   // sent between smacs and rmacs
 };
-TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps);
+// narrowBoxes: frame, shade and block glyphs get their ASCII stand-ins on a
+// Unicode terminal too, one that draws them two cells wide.
+TerminalGlyph GlyphFor(uint8_t code, bool unicode, const TerminalCaps& caps, bool narrowBoxes = false);
+// A frame, shade or block glyph, which terminals set to show ambiguous-width
+// characters wide draw in two cells.
+bool IsBoxGlyph(uint8_t code);

@@ -72,6 +72,7 @@ void TerminalEmulator::Put(char32_t ch) {
   }
   Cells[Row - 1][Column - 1] = {ch, pen_};
   last_ = ch;
+  if (WideBoxGlyphs && ch >= U'\u2500' && ch <= U'\u25A0' && Column < ScreenColumns) Cells[Row - 1][Column++] = {U' ', pen_};
   if (Column < ScreenColumns) ++Column;
   else wrapPending_ = true;
 }

@@ -36,6 +36,10 @@ class TerminalEmulator {
   // blink, reverse, bold) besides its background, as kitty's do: nothing
   // says what an erase in a pen with attributes gives.
   bool ErasesWithAttributes = false;
+  // Box drawing, block and shade glyphs take two cells, as in a terminal
+  // set to show ambiguous-width characters wide; the second one shows a
+  // blank.
+  bool WideBoxGlyphs = false;
 
   void Feed(std::string_view bytes);
   // What a writer that takes over from here has to know besides the cells.
