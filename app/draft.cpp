@@ -187,7 +187,10 @@ int WriteDraftFile(const std::string& text) {
 // The draft on disk no longer holds the last values: its write bit goes, so
 // that the next start tells what it offers is behind. Changing a mode takes
 // no room, so this works on a full disk too.
-void MarkBehind() { ::fchmodat(Draft.FolderFd, Draft.Name.c_str(), 0400, 0); }
+void MarkBehind() {
+  // Where even that fails the note after the run still says what was lost.
+  if (::fchmodat(Draft.FolderFd, Draft.Name.c_str(), 0400, 0) != 0) return;
+}
 
 std::string AnsweredText(const RecordProgress& progress) {
   std::string text;
