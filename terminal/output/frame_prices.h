@@ -34,22 +34,30 @@ class Cheapest {
     if (price >= price_) return;
     price_ = price;
     best_ = build();
+    times_ = nullptr;
   }
   void Offer(const std::string& way) {
     if (!way.empty()) Offer(way.size(), [&] { return way; });
   }
-  // s sent n times.
+  // s sent n times, built only if it is still the best when taken: s must
+  // outlive the offer (the prices' own strings do).
   void OfferTimes(const std::string& s, int n) {
-    if (!s.empty()) Offer(s.size() * static_cast<size_t>(n), [&] { return Times(s, n); });
+    const size_t price = s.size() * static_cast<size_t>(n);
+    if (s.empty() || price >= price_) return;
+    price_ = price;
+    times_ = &s;
+    count_ = n;
   }
   static std::string Times(const std::string& s, int n);
-  bool Found() const { return !best_.empty(); }
+  bool Found() const { return times_ || !best_.empty(); }
   size_t Price() const { return price_; }
-  std::string Take() { return std::move(best_); }
+  std::string Take() { return times_ ? Times(*times_, count_) : std::move(best_); }
 
  private:
   size_t price_ = kNoWay;
   std::string best_;
+  const std::string* times_ = nullptr;  // the best is these, count_ times
+  int count_ = 0;
 };
 
 class FramePrices {

@@ -442,6 +442,17 @@ std::string FrameWriter::Bytes(int row, int from, int to) const {
 }
 
 // A glyph written length times: spelled out, or once and repeated.
+// RunBytes' length, without building them where that can be helped.
+size_t FrameWriter::RunPrice(const TerminalGlyph& glyph, int length) const {
+  const size_t spelled = glyph.Bytes.size() * static_cast<size_t>(length);
+  if (length < 2 || repeat_ == WriterOptions::Repeats::None) return spelled;
+  if (repeatAny_ && (glyph.Bytes.size() == 1 || repeat_ == WriterOptions::Repeats::Any)) {
+    const std::string& tail = prices_.RepeatTail(length);
+    return !tail.empty() && glyph.Bytes.size() + tail.size() < spelled ? glyph.Bytes.size() + tail.size() : spelled;
+  }
+  return glyph.Bytes.size() == 1 ? RunBytes(glyph, length).size() : spelled;
+}
+
 std::string FrameWriter::RunBytes(const TerminalGlyph& glyph, int length) const {
   const size_t spelled = glyph.Bytes.size() * static_cast<size_t>(length);
   if (length >= 2 && repeat_ != WriterOptions::Repeats::None) {
@@ -526,7 +537,7 @@ int FrameWriter::EraseRun(std::string& out, const Run& run, const Pen& pen) {
   if (!known_.PenKnown) erasing = erasePen;
   const CursorPosition start{run.Row, run.Column};
   size_t eraseCost = Move(known_.At, start, false).size() + PenBytes(erasing).size() + erase.size();
-  size_t writeCost = Move(known_.At, start).size() + PenBytes(pen).size() + RunBytes(glyphs_[look.Code], run.Length).size();
+  size_t writeCost = Move(known_.At, start).size() + PenBytes(pen).size() + RunPrice(glyphs_[look.Code], run.Length);
   const int after = NextChanged(run.Row, run.Column + run.Length - 1);
   if (after != 0 && !toEnd) {
     eraseCost += Move(start, {run.Row, after}).size();

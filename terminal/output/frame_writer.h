@@ -161,6 +161,7 @@ class FrameWriter : private Rewriting {
   Pen BlankPen(const Pen& wanted) const;
   bool CanErase(const Pen& wanted) const;
   std::string RunBytes(const TerminalGlyph& glyph, int length) const;
+  size_t RunPrice(const TerminalGlyph& glyph, int length) const;
   int NextChanged(int row, int after) const;
 
   struct Run {
