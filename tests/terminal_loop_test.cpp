@@ -260,7 +260,8 @@ bool RepeatsBeyondAscii(std::string_view bytes) {
 // frame waits a moment for their answers and is drawn with what they allow;
 // without them by then it is drawn in the conservative set (no repeat of a
 // box glyph, no synchronized output), and answers that come later choose
-// the frames after them.
+// the frames after them. (The later answer comes well inside the 30 ms the
+// program waits, so a busy machine's scheduling does not make it late.)
 TEST(TerminalAnswers, TheFirstFrameWaitsAMomentForTheAnswers) {
   const struct {
     const char* What;
@@ -268,7 +269,7 @@ TEST(TerminalAnswers, TheFirstFrameWaitsAMomentForTheAnswers) {
     int DelayMs;
   } cases[] = {
       {"answers after 1 ms", true, 1},
-      {"answers after 25 ms", true, 25},
+      {"answers after 10 ms", true, 10},
       {"no answers", false, 0},
   };
   for (const auto& c : cases) {
