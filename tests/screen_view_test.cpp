@@ -203,6 +203,25 @@ TEST(ScreenView, ColumnsRepeatingDownTheRowsGoFirstThenTheViewPans) {
   }
   EXPECT_LE(moves, 2) << "the view moved with every key";
   EXPECT_TRUE(view.TerminalPlace({11, 78})) << "the frame's edge near the cursor";
+
+  // On 40 columns the view pans ahead of the typing: the cursor lands in
+  // its first half, and the next pan is far off.
+  moves = 0;
+  before.clear();
+  for (int column = 26; column <= 60; ++column) {
+    view.Layout(screen.Cells, {11, column}, 25, 40);
+    std::vector<int> now;
+    for (int c = 1; c <= view.Columns(); ++c) now.push_back(view.ScreenColumn(c));
+    if (!before.empty() && now != before) {
+      ++moves;
+      EXPECT_LE(view.TerminalPlace({11, column})->Column, 20) << "panned at column " << column;
+    }
+    before = now;
+  }
+  EXPECT_EQ(moves, 1);
+  // Back to the start of the row, the view follows.
+  view.Layout(screen.Cells, {11, 3}, 25, 40);
+  EXPECT_EQ(view.ScreenColumn(1), 1);
 }
 
 // A terminal cell maps to the screen cell it shows and back, the cursor's

@@ -105,8 +105,9 @@ int ScreenView::DropFarthest(Axis& axis, const Axis& before, int drop, Fixed fix
 
 // The window of `keep` of the lines: the one before where the repeating
 // lines are the same and the cursor still has a line or more of its
-// surroundings on either side within it; else the lines nearest the
-// cursor, the earlier one of two as near.
+// surroundings on either side within it; a panning one moved so that the
+// cursor has two thirds of it ahead; else the lines nearest the cursor,
+// the earlier one of two as near.
 int ScreenView::WindowStart(const Axis& axis, const Axis& before, std::span<const int> others, int keep, int cursor) {
   const int n = static_cast<int>(others.size());
   const int below = static_cast<int>(std::lower_bound(others.begin(), others.end(), cursor) - others.begin());
@@ -118,6 +119,7 @@ int ScreenView::WindowStart(const Axis& axis, const Axis& before, std::span<cons
     const bool roomBefore = start == 0 || start <= below - margin;
     const bool roomAfter = start + keep == n || below + margin <= start + keep;
     if (roomBefore && roomAfter) return start;
+    if (axis.Pans) return std::clamp(roomAfter ? below + keep / 3 - keep : below - keep / 3, 0, n - keep);
   }
   int from = below, to = below;  // to exclusive
   while (to - from < keep) {
@@ -136,6 +138,7 @@ void ScreenView::Layout(const ScreenCell* cells, CellPlace cursor, int terminalR
   for (int row = 1; row <= ScreenRows; ++row) rows.Repeated[row] = RowRepeats(cells, row);
   Choose(rows, rowAxis_, ScreenRows, std::clamp(terminalRows, 1, ScreenRows), cursor.Row, ScreenRows);
   Axis columns;
+  columns.Pans = true;
   for (int column = 1; column <= ScreenColumns; ++column)
     columns.Repeated[column] = ColumnRepeats(cells, column, rows.Shown);
   Choose(columns, columnAxis_, ScreenColumns, std::clamp(terminalColumns, 1, ScreenColumns), cursor.Column, 0);

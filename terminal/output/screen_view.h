@@ -63,6 +63,10 @@ class ScreenView {
     std::array<bool, ScreenColumns + 1> Shown{};
     int Count = 0;   // lines on the screen
     int Wanted = 0;  // lines the terminal has room for
+    // Columns pan ahead of the cursor, so that typing on moves the view
+    // seldom and what was just typed stays in it; rows stay around the
+    // cursor.
+    bool Pans = false;
     // Of the lines that repeat nothing: the first shown, so that the view
     // holds still while the cursor stays within it (0: none yet).
     int Anchor = 0;
