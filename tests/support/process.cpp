@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "child_process.h"
+
 namespace {
 
 constexpr const char* kUnprivilegedId = "65534";
@@ -41,29 +43,22 @@ void Drain(int outFd, int errFd, ProcessResult& result) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOptions& options) {
-  const auto argv = options.Unprivileged ? WithDroppedPrivileges(argvIn) : argvIn;
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int out[2], err[2];
   ProcessResult result;
-  if (pipe(out) != 0 || pipe(err) != 0) return result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
+  if (pipe2(out, O_CLOEXEC) != 0) return result;
+  if (pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
-    close(err[0]);
-    const int in = open(options.StdinPath.c_str(), O_RDONLY);
-    if (in >= 0) dup2(in, 0);
-    if (!options.WorkingDirectory.empty() && chdir(options.WorkingDirectory.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    close(out[1]);
+    return result;
   }
-  close(out[1]);
-  close(err[1]);
+  const int in = open(options.StdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const pid_t pid = StartChild(options.Unprivileged ? WithDroppedPrivileges(argv) : argv,
+                               {.In = in, .Out = out[1], .Err = err[1], .WorkingDirectory = options.WorkingDirectory});
+  for (int fd : {in, out[1], err[1]})
+    if (fd >= 0) close(fd);
   Drain(out[0], err[0], result);
+  if (pid < 0) return result;
   int status = 0;
   waitpid(pid, &status, 0);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

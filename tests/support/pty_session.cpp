@@ -56,39 +56,21 @@ PtySession::~PtySession() {
 bool PtySession::Start(const std::vector<std::string>& argv) {
   const bool secondOutput = options_.StandardOutput != PtyOptions::Output::Terminal;
   if (master_ < 0 || pid_ > 0 || argv.empty() || (secondOutput && outSlave_ < 0)) return false;
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  ChildStart how{.In = slave_,
+                 .Out = secondOutput ? outSlave_ : slave_,
+                 .Err = slave_,
+                 .WorkingDirectory = options_.WorkingDirectory,
+                 .Environment = {{"TERM", options_.Term}, {"LANG", options_.Lang}},
+                 .ControllingTerminal = options_.ControllingTerminal ? slave_ : -1,
+                 .NewSession = true};
+  // What the test runner's own terminal left in its environment stays out.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "TMUX", "STY", "ESCDELAY", "ACCESSIBLE"})
+    how.Environment.emplace_back(name, std::nullopt);
+  for (const auto& [name, value] : options_.Environment) how.Environment.emplace_back(name, value);
+  how.Limits = options_.Limits;
   started_ = Clock::now();
-  pid_ = fork();
+  pid_ = StartChild(argv, how);
   if (pid_ < 0) return false;
-  if (pid_ == 0) {
-    setsid();
-    if (options_.ControllingTerminal) ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, 0);
-    dup2(secondOutput ? outSlave_ : slave_, 1);
-    dup2(slave_, 2);
-    // Whatever the test runner left open or ignored stays out too: the
-    // program starts with 0, 1 and 2 alone and every signal at its default,
-    // as from an interactive shell.
-    closefrom(3);
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(options_.WorkingDirectory.c_str()) != 0) _exit(126);
-    setenv("TERM", options_.Term.c_str(), 1);
-    setenv("LANG", options_.Lang.c_str(), 1);
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "TMUX", "STY", "ESCDELAY", "ACCESSIBLE"})
-      unsetenv(name);
-    for (const auto& [name, value] : options_.Environment) setenv(name.c_str(), value.c_str(), 1);
-    for (const PtyOptions::Limit& limit : options_.Limits) {
-      const rlimit value{limit.Value, limit.Value};
-      if (setrlimit(static_cast<__rlimit_resource_t>(limit.Resource), &value) != 0) _exit(125);
-    }
-    execvp(args[0], args.data());
-    _exit(127);
-  }
   // The child holds the only other ends now: once it is gone, reading the
   // terminal says so (unless this side keeps the slave for its modes).
   if (outSlave_ >= 0) close(outSlave_);
@@ -442,20 +424,13 @@ std::string PtySession::SttyState() const {
   const int fd = slave_ >= 0 ? slave_ : master_;
   if (fd < 0) return "no terminal";
   int out[2];
-  if (pipe(out) != 0) return "pipe failed";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd, 0);
-    dup2(out[1], 1);
-    close(out[0]);
-    execlp("stty", "stty", "-g", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pipe2(out, O_CLOEXEC) != 0) return "pipe failed";
+  const pid_t pid = StartChild({"stty", "-g"}, {.In = fd, .Out = out[1]});
   close(out[1]);
   std::string text;
   char buf[512];
   for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
   close(out[0]);
-  waitpid(pid, nullptr, 0);
+  if (pid > 0) waitpid(pid, nullptr, 0);
   return text;
 }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
+
 using Clock = std::chrono::steady_clock;
 
 struct Settle {
@@ -56,10 +58,7 @@ struct PtyOptions {
   // read (`stty -g`) after the program has ended. The end of the program is
   // then seen by waiting for it, not by the terminal closing.
   bool KeepTerminal = false;
-  struct Limit {
-    int Resource;  // RLIMIT_NOFILE, ...
-    rlim_t Value;  // soft and hard
-  };
+  using Limit = ChildStart::Limit;
   std::vector<Limit> Limits{};
   // Set in the program's environment after TERM and LANG (ESCDELAY, ...).
   std::vector<std::pair<std::string, std::string>> Environment{};

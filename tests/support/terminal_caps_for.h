@@ -3,5 +3,5 @@
 
 #include "terminal/terminal_caps.h"
 
-// A missing entry fails the test and gives an empty set of capabilities.
+// A missing entry throws, which fails the test that asked for it.
 TerminalCaps CapsFor(const char* term);
