@@ -90,9 +90,9 @@ struct TerminalConsole::State {
   int InFd;
   int OutFd;
   SetupSteps Steps;
-  TerminalCaps Caps;
-  // What the surroundings tell before the terminal has answered.
-  Environment Surroundings;
+  TerminalCaps Terminfo;
+  Environment Surroundings;  // what is told before the terminal has answered
+  TerminalCaps Caps;         // terminfo's, patched by what the terminal proved
   WriterOptions Options;
   FrameWriter Writer;
   KeyQueue Keys;
@@ -116,8 +116,9 @@ struct TerminalConsole::State {
   State(int inFd, int outFd, TerminalCaps caps, int columns)
       : InFd(inFd),
         OutFd(outFd),
-        Caps(std::move(caps)),
+        Terminfo(std::move(caps)),
         Surroundings(EnvironmentHere()),
+        Caps(PatchedCaps(Terminfo, ProvenFeaturesOf(Terminfo, TerminalIdentity{}, Surroundings))),
         Options(ChooseWriterOptions(Caps, TerminalIdentity{}, Surroundings)),
         Writer(Caps, columns, Options),
         Keys(inFd, KeyDecoderHere(Caps)),
@@ -180,6 +181,7 @@ struct TerminalConsole::State {
     const bool before = Identity.Complete();
     Identity.Absorb(reply);
     if (before || !Identity.Complete()) return;
+    Caps = PatchedCaps(Terminfo, ProvenFeaturesOf(Terminfo, Identity, Surroundings));
     Options = ChooseWriterOptions(Caps, Identity, Surroundings);
     // What was drawn before the answers may be wrong on this terminal.
     if (Writer.SetOptions(Options)) Pacer.Due(Clock::now());

@@ -19,7 +19,7 @@
   X(kent) X(kf1) X(kf2) X(kf3) X(kf4) X(kf5) X(kf6) X(kf7) X(kf8) X(kf9) X(kf10) X(kf11) X(kf12)        \
   X(kLFT5) X(kRIT5) X(kEND5) X(kHOM5) X(kcbt2) X(ka1) X(ka3) X(kb2) X(kc1) X(kc3) X(ech) X(acsc)         \
   X(smacs) X(rmacs) X(enacs) X(ich) X(ich1) X(dch) X(dch1) X(ht) X(cbt) X(smir) X(rmir) X(dim)        \
-  X(smul)
+  X(smul) X(Sync)
 
 enum class Cap : uint8_t {
 #define JOINKIT_CAP_ENUM(name) name,
@@ -51,6 +51,7 @@ struct TerminalCaps {
   // whose absence simply means nothing is sent. Use Has to tell them apart.
   const std::string& Get(Cap cap) const;
   void Set(Cap cap, std::string value) { Strings[static_cast<size_t>(cap)] = std::move(value); }
+  void Clear(Cap cap) { Strings[static_cast<size_t>(cap)].reset(); }
 };
 
 // Reads the entry of `term` (nullptr: $TERM); fd is the terminal whose size

@@ -116,7 +116,7 @@ std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
 }
 
 std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own) {
-  const CursorLook look = CursorLookFor(caps, options.Decscusr, own);
+  const CursorLook look = CursorLookFor(caps, own);
   // The pen is reset on every terminal: leaving the alternate screen brings
   // back the one saved on entering it only where the terminal keeps one
   // (GNU screen without altscreen, mosh and xterm with titeInhibit do not),

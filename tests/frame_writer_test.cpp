@@ -12,6 +12,7 @@
 
 #include "support/terminal_emulator.h"
 #include "support/terminal_caps_for.h"
+#include "terminal/identity/terminal_identity.h"
 
 namespace {
 
@@ -98,15 +99,17 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingTheCells) {
     TerminalCaps caps = CapsFor(c.Term);
     if (c.HandMade) c.HandMade(caps);
     WriterOptions options{c.Unicode, c.Repeat};
-    options.RepeatWraps = options.Synchronized = options.Decscusr = c.Known;
+    options.RepeatWraps = c.Known;
     options.NoColor = c.NoColor;
     options.WideBoxGlyphs = c.Wide;
     // screen under an xterm TERM: bce in terminfo, not in the terminal.
-    options.NoBackColorErase = c.Repeat == Repeats::None && std::string(c.Term) == "xterm-256color";
+    caps = PatchedCaps(caps, {.Decscusr = c.Known && !caps.Has(Cap::Ss),
+                              .NoBackColorErase = c.Repeat == Repeats::None && std::string(c.Term) == "xterm-256color",
+                              .Synchronized = c.Known});
     FrameWriter writer(caps, ScreenColumns, options);
     // Told which rows changed, as the console tells it: the same bytes.
     FrameWriter told(caps, ScreenColumns, options);
-    TerminalEmulator emulator(caps.BackColorErase && !options.NoBackColorErase);
+    TerminalEmulator emulator(caps.BackColorErase);
     emulator.ErasesWithAttributes = true;
     emulator.WideBoxGlyphs = c.Wide;
     emulator.Feed(ExpandCap(caps.Get(Cap::enacs)));
@@ -473,7 +476,8 @@ namespace {
 // without redrawing what it shows already.
 TEST(FrameWriter, OptionsChangeMidRun) {
   using Repeats = WriterOptions::Repeats;
-  const TerminalCaps caps = CapsFor("rxvt-unicode-256color");
+  const TerminalCaps terminfo = CapsFor("rxvt-unicode-256color");
+  TerminalCaps caps = PatchedCaps(terminfo, {});
   FrameWriter writer(caps, ScreenColumns, {true, Repeats::Ascii});
   TerminalEmulator emulator(caps.BackColorErase, caps.Get(Cap::acsc));
   Screen screen;
@@ -482,10 +486,10 @@ TEST(FrameWriter, OptionsChangeMidRun) {
   emulator.Feed(writer.Frame(screen.Cells, screen.Cursor));
   EXPECT_EQ(emulator.CursorStyle, 0) << "no Ss, no DECSCUSR yet";
 
-  WriterOptions known{true, Repeats::Ascii};
-  known.Decscusr = true;
-  known.Synchronized = true;
-  writer.SetOptions(known);
+  // The answers prove DECSCUSR and synchronized output: the capabilities
+  // the writer reads are patched, then it is told.
+  caps = PatchedCaps(terminfo, {.Decscusr = true, .Synchronized = true});
+  writer.SetOptions({true, Repeats::Ascii});
   std::string bytes = writer.Frame(screen.Cells, screen.Cursor);
   EXPECT_EQ(bytes, "\x1b[5 q") << "only the shape, and one change is not wrapped";
   emulator.Feed(bytes);

@@ -10,6 +10,7 @@
 
 #include "support/observed_terminals.h"
 #include "support/terminal_caps_for.h"
+#include "terminal/identity/terminal_report.h"
 #include "terminal/output/frame_writer.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/input/terminal_keys.h"
@@ -127,13 +128,15 @@ TEST(TerminalIdentity, EachObservedTerminalGetsItsRowWhateverTheSplitAndOrder) {
         EXPECT_EQ(keys, "") << "an answer was taken for keys";
         EXPECT_EQ(id.Complete(), !terminal.Answers.empty());
         EXPECT_EQ(IdentifiedTerminal(id, env), want.Row);
-        const WriterOptions options = ChooseWriterOptions(caps, id, env);
+        const ProvenFeatures proven = ProvenFeaturesOf(caps, id, env);
+        const TerminalCaps patched = PatchedCaps(caps, proven);
+        const WriterOptions options = ChooseWriterOptions(patched, id, env);
         EXPECT_EQ(options.Repeat, want.Repeat);
         EXPECT_EQ(options.RepeatWraps, want.Wraps);
-        EXPECT_EQ(options.Decscusr, want.Decscusr);
-        EXPECT_EQ(options.Synchronized, want.Synchronized);
-        EXPECT_EQ(options.NoBackColorErase, std::string(want.Row) == "screen");
-        const Sent sent = FrameSends(caps, options);
+        EXPECT_EQ(proven.Decscusr, want.Decscusr);
+        EXPECT_EQ(proven.Synchronized, want.Synchronized);
+        EXPECT_EQ(proven.NoBackColorErase, std::string(want.Row) == "screen");
+        const Sent sent = FrameSends(patched, options);
         EXPECT_EQ(sent.AsciiRepeat, want.Frame.AsciiRepeat);
         EXPECT_EQ(sent.OtherRepeat, want.Frame.OtherRepeat);
         EXPECT_EQ(sent.Decscusr, want.Frame.Decscusr);
@@ -205,7 +208,7 @@ TEST(TerminalIdentity, VersionsEnvironmentAndStrangers) {
     EXPECT_EQ(IdentifiedTerminal(id, c.Env), c.Row);
     const WriterOptions options = ChooseWriterOptions(caps, id, c.Env);
     EXPECT_EQ(options.Repeat, c.Repeat);
-    EXPECT_EQ(options.Synchronized, c.Synchronized);
+    EXPECT_EQ(ProvenFeaturesOf(caps, id, c.Env).Synchronized, c.Synchronized);
   }
 }
 
@@ -239,9 +242,9 @@ TEST(TerminalIdentity, EveryStateOfTheSynchronizedOutputAnswer) {
       const TerminalIdentity id = Decoded(caps, before + answer + "\x1b[?6c", random, keys);
       EXPECT_EQ(keys, "");
       EXPECT_EQ(IdentifiedTerminal(id, env), *before ? "xterm" : state.Answer ? "unknown" : "st");
-      const WriterOptions options = ChooseWriterOptions(caps, id, env);
-      EXPECT_EQ(options.Synchronized, state.Synchronized);
-      EXPECT_EQ(FrameSends(caps, options).Synchronized, state.Synchronized);
+      const TerminalCaps patched = PatchedCaps(caps, ProvenFeaturesOf(caps, id, env));
+      EXPECT_EQ(patched.Has(Cap::Sync), state.Synchronized);
+      EXPECT_EQ(FrameSends(patched, ChooseWriterOptions(patched, id, env)).Synchronized, state.Synchronized);
       const std::string report = TerminalReport(caps, id, env);
       EXPECT_NE(report.find(std::string("mode 2026 (CSI ? 2026 $ p):       ") + state.Reported + "\n"),
                 std::string::npos)
@@ -258,7 +261,7 @@ TEST(TerminalIdentity, BeforeAnyAnswerNothingThatGarbles) {
   const WriterOptions options = ChooseWriterOptions(CapsFor("xterm-256color"), id, env);
   EXPECT_TRUE(options.Unicode);
   EXPECT_EQ(options.Repeat, Repeats::None);
-  EXPECT_FALSE(options.Synchronized);
+  EXPECT_FALSE(PatchedCaps(CapsFor("xterm-256color"), ProvenFeaturesOf(CapsFor("xterm-256color"), id, env)).Has(Cap::Sync));
   id.Absorb({Kind::PrimaryAttributes, "", {1, 2}});
   EXPECT_TRUE(id.Complete());
 }
@@ -340,7 +343,8 @@ TEST(CursorAtExit, TheReportedShapeElseTheProfilesOwnElseSe) {
       const TerminalIdentity id = Decoded(caps, stream, random, keys);
       EXPECT_EQ(keys, "");
       EXPECT_EQ(IdentifiedTerminal(id, env), c.Row);
-      return RestoreBytes(caps, ChooseWriterOptions(caps, id, env), OwnShapeOf(id, env));
+      const TerminalCaps patched = PatchedCaps(caps, ProvenFeaturesOf(caps, id, env));
+      return RestoreBytes(patched, ChooseWriterOptions(patched, id, env), OwnShapeOf(id, env));
     };
     for (int shape = 0; shape <= 6; ++shape)
       EXPECT_EQ(ShapesIn(restoreWith("\x1bP1$r" + std::to_string(shape) + " q\x1b\\")),

@@ -1,6 +1,7 @@
 // The set-up and restore bytes: private modes joined where nothing between
 // them cares about their order, no cursor-blink reset before a shape, no
 // title kept, and the pen reset on every terminal.
+#include "terminal/identity/terminal_identity.h"
 #include "terminal/terminal_modes.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,8 @@ TEST(TerminalModes, JoinedWhereTheOrderDoesNotMatter) {
       {"linux", false, "\x1b[?2004h", "\x1b[m\x0f\x1b[?25h\x1b[?0c\x1b[?2004l"},
   };
   for (const auto& c : cases) {
-    WriterOptions options;
-    options.Decscusr = c.Decscusr;
-    const TerminalCaps caps = CapsFor(c.Term);
+    const WriterOptions options;
+    const TerminalCaps caps = PatchedCaps(CapsFor(c.Term), {.Decscusr = c.Decscusr});
     EXPECT_EQ(SetupBytes(caps, options), c.Setup) << c.Term;
     EXPECT_EQ(RestoreBytes(caps, options), c.Restore) << c.Term << " " << c.Decscusr;
   }

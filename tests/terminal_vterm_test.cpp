@@ -88,6 +88,7 @@ class Vterm {
 struct Variant {
   std::string Name;
   WriterOptions Options;
+  ProvenFeatures Proven;  // written into the capabilities
 };
 
 std::vector<Variant> Variants() {
@@ -98,11 +99,10 @@ std::vector<Variant> Variants() {
   for (bool unicode : {true, false})
     for (Repeats repeat : {Repeats::Any, Repeats::Ascii, Repeats::None})
       for (bool synchronized : {false, true}) {
-        WriterOptions options{unicode, repeat};
-        options.Synchronized = synchronized;
+        const WriterOptions options{unicode, repeat};
         const std::string name = std::string(unicode ? "UTF-8" : "7-bit") + " repeat " +
                                  std::to_string(static_cast<int>(repeat)) + (synchronized ? " synchronized" : "");
-        all.push_back({name, options});
+        all.push_back({name, options, {.Synchronized = synchronized}});
       }
   return all;
 }
@@ -114,13 +114,15 @@ class Pair {
   // emulator is 80x25.
   // libvterm stops a repeat at the margin: where the writer may wrap one,
   // only the test emulator is asked.
-  Pair(const TerminalCaps& caps, const WriterOptions& options, int rows = ScreenRows, int columns = ScreenColumns)
-      : caps_(caps), options_(options), writer_(caps, columns, options), vterm_(options.Unicode, rows, columns),
-        own_(caps.BackColorErase && !options.NoBackColorErase, caps.Get(Cap::acsc)), rows_(rows), columns_(columns),
+  // caps as terminfo has them, patched here with what was proven.
+  Pair(const TerminalCaps& caps, const WriterOptions& options, const ProvenFeatures& proven = {}, int rows = ScreenRows,
+       int columns = ScreenColumns)
+      : caps_(PatchedCaps(caps, proven)), options_(options), writer_(caps_, columns, options), vterm_(options.Unicode, rows, columns),
+        own_(caps_.BackColorErase, caps_.Get(Cap::acsc)), rows_(rows), columns_(columns),
         vtermToo_(!options.RepeatWraps || options.Repeat == WriterOptions::Repeats::None) {
     own_.ErasesWithAttributes = true;
     writer_.SetTerminalSize(columns, rows);
-    const std::string setup = SetupBytes(caps, options);
+    const std::string setup = SetupBytes(caps_, options);
     vterm_.Feed(setup);
     own_.Feed(setup);
   }
@@ -157,7 +159,7 @@ class Pair {
     EXPECT_EQ(column, cursor.Column) << where;
     EXPECT_EQ(row, cursor.Row) << where;
     // A terminal without a shape sequence keeps its own.
-    if (!cursor.Hidden && !CursorLookFor(caps_, options_.Decscusr).ShapeCap.empty()) {
+    if (!cursor.Hidden && !CursorLookFor(caps_).ShapeCap.empty()) {
       EXPECT_EQ(vterm_.CursorShape, cursor.Insert ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_UNDERLINE)
           << where;
     }
@@ -166,7 +168,7 @@ class Pair {
   size_t Bytes = 0;
 
  private:
-  const TerminalCaps& caps_;
+  const TerminalCaps caps_;
   WriterOptions options_;
   FrameWriter writer_;
   Vterm vterm_;
@@ -178,7 +180,7 @@ class Pair {
 TEST(AgainstLibvterm, RandomFrames) {
   const TerminalCaps caps = CapsFor("xterm-256color");
   for (const Variant& variant : Variants()) {
-    Pair pair(caps, variant.Options);
+    Pair pair(caps, variant.Options, variant.Proven);
     std::mt19937 random(99);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     ScreenCell cells[ScreenCellCount];
@@ -225,7 +227,7 @@ TEST(AgainstLibvterm, ScreensOfAWholeRun) {
       "Down", "Down", "Down", "Down", "Enter", "y", "n", "y", "s", "u", "b", "Enter", "n", "Enter"};
   for (const Variant& variant : Variants()) {
     ScratchDirectory dir;
-    Pair pair(caps, variant.Options);
+    Pair pair(caps, variant.Options, variant.Proven);
     HeadlessConsole console(keys);
     int screens = 0;
     console.OnKeyRead = [&](size_t index) {
@@ -265,10 +267,11 @@ TEST(AgainstLibvterm, ScreensOfAWholeRunOnEachTerminalsRow) {
     ASSERT_EQ(IdentifiedTerminal(identity, env), terminal.Row) << terminal.Name;
     for (const bool noColor : {false, true}) {
       env.NoColor = noColor;
-      const WriterOptions options = ChooseWriterOptions(caps, identity, env);
+      const ProvenFeatures proven = ProvenFeaturesOf(caps, identity, env);
+      const WriterOptions options = ChooseWriterOptions(PatchedCaps(caps, proven), identity, env);
       const std::string name = std::string(terminal.Name) + (noColor ? " NO_COLOR" : "");
       ScratchDirectory dir;
-      Pair pair(caps, options);
+      Pair pair(caps, options, proven);
       HeadlessConsole console(keys);
       console.OnKeyRead = [&](size_t index) {
         if (::testing::Test::HasFailure()) return;
@@ -294,7 +297,7 @@ TEST(AgainstLibvterm, ScreensOfAWholeRunThroughAView) {
     for (const Variant& variant : Variants()) {
       const std::string name = std::to_string(columns) + "x" + std::to_string(rows) + " " + variant.Name;
       ScratchDirectory dir;
-      Pair pair(caps, variant.Options, rows, columns);
+      Pair pair(caps, variant.Options, variant.Proven, rows, columns);
       ScreenView view;
       ScreenCell viewed[ScreenCellCount];
       HeadlessConsole console(keys);

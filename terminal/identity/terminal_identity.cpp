@@ -24,6 +24,11 @@ int VersionNumber(const std::string& text, size_t from) {
 }
 
 constexpr int kSyncMode = 2026;
+// Ss as xterm's entry has it, for terminals that obey it without saying so.
+constexpr const char* kDecscusr = "\x1b[%p1%d q";
+// Synchronized output as terminfo's extended Sync has it: begin with 1,
+// end with 0.
+constexpr const char* kSync = "\x1b[?2026%?%p1%{1}%-%tl%eh%;";
 
 bool InTmux(const Environment& env) { return env.Tmux || env.TermProgram == "tmux"; }
 bool InScreen(const Environment& env) { return env.Screen; }
@@ -218,114 +223,54 @@ Environment EnvironmentHere() {
   return env;
 }
 
+ProvenFeatures ProvenFeaturesOf(const TerminalCaps& terminfo, const TerminalIdentity& identity, const Environment& env) {
+  const KnownTerminal& known = Identify(identity, env);
+  ProvenFeatures proven;
+  proven.Decscusr = known.Decscusr && !terminfo.Has(Cap::Ss);
+  proven.SeStandIn = known.SeStandIn;
+  proven.NoBackColorErase = !known.Bce;
+  // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4
+  // permanent, where switching it does nothing.
+  proven.Synchronized = identity.SyncState == 1 || identity.SyncState == 2;
+  proven.NoRepeat = known.Repeat == Repeats::None;
+  return proven;
+}
+
+TerminalCaps PatchedCaps(TerminalCaps caps, const ProvenFeatures& proven) {
+  if (proven.Decscusr) caps.Set(Cap::Ss, kDecscusr);
+  // Se is one fixed shape (a steady block in xterm's entry), whatever the
+  // user's profile has; where terminfo has none, the shape sequence's own.
+  if (caps.Has(Cap::Ss) && !caps.Has(Cap::Se))
+    caps.Set(Cap::Se, ExpandCap(caps.Get(Cap::Ss), proven.SeStandIn >= 0 ? proven.SeStandIn : 0));
+  if (proven.NoBackColorErase) caps.BackColorErase = false;
+  if (proven.Synchronized) caps.Set(Cap::Sync, kSync);
+  else caps.Clear(Cap::Sync);
+  if (proven.NoRepeat) caps.Clear(Cap::rep);
+  return caps;
+}
+
 WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env) {
   const KnownTerminal& known = Identify(identity, env);
   WriterOptions options;
   options.Unicode = env.Utf8;
   options.Repeat = caps.Has(Cap::rep) ? known.Repeat : Repeats::None;
   options.RepeatWraps = known.Wraps;
-  options.Decscusr = known.Decscusr && !caps.Has(Cap::Ss);
-  options.NoBackColorErase = !known.Bce;
   options.NoColor = env.NoColor;
   options.WideBoxGlyphs = env.Utf8 && identity.BoxGlyphCells >= 2;
-  // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4
-  // permanent, where switching it does nothing.
-  options.Synchronized = identity.SyncState == 1 || identity.SyncState == 2;
   return options;
 }
 
 OwnShape OwnShapeOf(const TerminalIdentity& identity, const Environment& env) {
   const KnownTerminal& known = Identify(identity, env);
-  return {identity.CursorStyle, known.ZeroIsOwn, known.SeStandIn};
+  return {identity.CursorStyle, known.ZeroIsOwn};
 }
 
 std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env) {
   return Identify(identity, env).Name;
 }
 
-namespace {
-
-std::string Numbers(const std::vector<int>& params) {
-  std::string out;
-  for (size_t i = 0; i < params.size(); ++i) out.append(i > 0 ? ";" : "").append(std::to_string(params[i]));
-  return out;
-}
-
-// Bytes as a user can copy them: ESC as \e, other controls as ^X.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    if (c == '\x1b') out += "\\e";
-    else if (static_cast<unsigned char>(c) < 0x20) out += std::string("^") + static_cast<char>(c + 64);
-    else out += c;
-  }
-  return out;
-}
-
-std::string SyncAnswer(int state) {
-  switch (state) {
-    case -1: return "no answer";
-    case 0: return "0, not recognised";
-    case 1: return "1, set";
-    case 2: return "2, reset";
-    case 3: return "3, permanently set";
-    case 4: return "4, permanently reset";
-    default: return std::to_string(state);
-  }
-}
-
-}  // namespace
-
-std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env) {
+TerminalRow RowOf(const TerminalIdentity& identity, const Environment& env) {
   const KnownTerminal& known = Identify(identity, env);
-  const WriterOptions options = ChooseWriterOptions(caps, identity, env);
-  std::string out = "Answers to the start-up queries:\n";
-  auto line = [&out](const char* what, const std::string& value) {
-    out += std::string("  ") + what + std::string(std::max<size_t>(1, 34 - std::string(what).size()), ' ') + value + "\n";
-  };
-  line("XTVERSION (CSI > q):", identity.Version.empty() ? "no answer" : identity.Version);
-  line("secondary attributes (CSI > c):", identity.Secondary.empty() ? "no answer" : ">" + Numbers(identity.Secondary) + "c");
-  line("mode 2026 (CSI ? 2026 $ p):", SyncAnswer(identity.SyncState));
-  line("cursor style (DCS $ q SP q ST):", !identity.CursorStyleAnswered ? "no answer"
-                                           : identity.CursorStyle < 0 ? "not known to it"
-                                                                      : std::to_string(identity.CursorStyle) + " (CSI " + std::to_string(identity.CursorStyle) + " SP q)");
-  line("primary attributes (CSI c):", identity.PrimarySeen ? "?" + Numbers(identity.Primary) + "c" : "no answer");
-  line("box glyph width (CSI 6 n):", !env.Utf8                      ? "not asked (not UTF-8)"
-                                     : identity.BoxGlyphCells == 0 ? "no answer"
-                                     : identity.BoxGlyphCells == 1 ? "1 cell"
-                                                                   : std::to_string(identity.BoxGlyphCells) + " cells");
-  out += "Environment:\n";
-  line("TERM:", (env.Term.empty() ? "(not set)" : env.Term) + (caps.Name.empty() || caps.Name == env.Term ? "" : ", terminfo entry " + caps.Name));
-  if (env.Tmux) line("TMUX:", "set");
-  if (env.Screen) line("STY:", "set");
-  if (!env.TermProgram.empty()) line("TERM_PROGRAM:", env.TermProgram);
-  line("character set:", env.Utf8 ? "UTF-8" : "not UTF-8 (7-bit stand-ins)");
-  out += std::string("Terminal: ") + known.Name + (&known == &Unknown() ? " (not in the table)" : "") + "\n";
-  out += "What is sent to it:\n";
-  std::string repeat = "not sent";
-  if (options.Repeat != Repeats::None)
-    repeat = std::string(options.Repeat == Repeats::Any ? "any glyph" : "ASCII glyphs only") +
-             (options.RepeatWraps ? ", wrapping into the next row" : ", never past the last column");
-  else if (known.Repeat != Repeats::None)
-    repeat = "not sent (terminfo has no rep)";
-  line("REP (repeat a glyph):", repeat);
-  line("cursor shapes:", caps.Has(Cap::Ss)     ? "through terminfo's Ss"
-                         : options.Decscusr ? "through DECSCUSR (CSI Ps SP q)"
-                                            : "not sent");
-  line("erase in the pen's background:", caps.BackColorErase && !options.NoBackColorErase ? "yes" : "no");
-  line("synchronized output:", options.Synchronized ? "yes" : "no");
-  if (options.WideBoxGlyphs) line("frame, shade and block glyphs:", "one-cell ASCII stand-ins (the terminal draws them wide)");
-  const CursorLook look = CursorLookFor(caps, options.Decscusr, OwnShapeOf(identity, env));
-  line("cursor shape at exit:", look.ShapeCap.empty()                ? "left alone"
-                                : identity.CursorStyle >= 0         ? "the one reported, " + Visible(look.ShapeReset)
-                                : known.ZeroIsOwn                   ? "the profile's own, " + Visible(look.ShapeReset)
-                                : known.SeStandIn >= 0 && !(caps.Has(Cap::Ss) && caps.Has(Cap::Se))
-                                    ? "the default profile's, " + Visible(look.ShapeReset)
-                                : caps.Has(Cap::Se) && look.ShapeReset == ExpandCap(caps.Get(Cap::Se))
-                                    ? "terminfo's Se, " + Visible(look.ShapeReset)
-                                    : Visible(look.ShapeReset));
-  if (&known == &Unknown())
-    out += "This terminal is not known to joinkit: please send this report with the terminal's\n"
-           "name and version (see REPORTING BUGS in joinkit(1)).\n";
-  return out;
+  return {known.Name, &known != &Unknown(), known.Repeat, known.ZeroIsOwn, known.SeStandIn};
 }
+

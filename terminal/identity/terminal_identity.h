@@ -51,8 +51,25 @@ struct Environment {
 // The environment of this process.
 Environment EnvironmentHere();
 
-// The options the writer uses on this terminal. Before the answers come, and
-// for a terminal that never answers, the conservative set.
+// What the terminal was seen to do beyond what terminfo says of it, or
+// against it, from its row of the table and its answers.
+struct ProvenFeatures {
+  bool Decscusr = false;          // obeys CSI Ps SP q for the cursor shape though terminfo has no Ss
+  int SeStandIn = -1;             // the DECSCUSR shape for an Se terminfo lacks; -1: 0
+  bool NoBackColorErase = false;  // erases in its default background whatever bce says
+  bool Synchronized = false;      // switches synchronized output (mode 2026)
+  bool NoRepeat = false;          // ignores REP
+};
+ProvenFeatures ProvenFeaturesOf(const TerminalCaps& terminfo, const TerminalIdentity& identity, const Environment& env);
+
+// terminfo's capabilities with what was proven written in, once, so that
+// the writer, the cursor's look and the modes read capabilities alone: Ss
+// (DECSCUSR's) and an Se beside every Ss, bce cleared, Sync set where the
+// terminal switches the mode and taken away elsewhere, rep taken away.
+TerminalCaps PatchedCaps(TerminalCaps terminfo, const ProvenFeatures& proven);
+
+// The options the writer uses on this terminal (caps: patched). Before the
+// answers come, and for a terminal that never answers, the conservative set.
 WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env);
 
 // What the terminal told of the user's own cursor shape, and whether its
@@ -63,6 +80,12 @@ OwnShape OwnShapeOf(const TerminalIdentity& identity, const Environment& env);
 // "unknown").
 std::string IdentifiedTerminal(const TerminalIdentity& identity, const Environment& env);
 
-// For a user to read and pass on: the answers as they came, the terminal
-// they identify and what the program sends it (--terminal-report).
-std::string TerminalReport(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env);
+// What the report tells of the row.
+struct TerminalRow {
+  std::string Name;
+  bool Known = false;  // in the table, not the unknown row
+  WriterOptions::Repeats Repeat = WriterOptions::Repeats::None;
+  bool ZeroIsOwn = false;
+  int SeStandIn = -1;
+};
+TerminalRow RowOf(const TerminalIdentity& identity, const Environment& env);

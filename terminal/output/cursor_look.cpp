@@ -6,16 +6,14 @@ namespace {
 constexpr int kDecscusrUnderline = 3;
 constexpr int kDecscusrBar = 5;
 constexpr int kDecscusrTerminalsOwn = 0;
-// Ss as xterm's entry has it, for terminals that obey it without saying so.
-constexpr const char* kDecscusr = "\x1b[%p1%d q";
 // Cursor blinking off (att610), which DECSCUSR also decides.
 constexpr const char* kBlinkOff = "\x1b[?12l";
 
 }  // namespace
 
-CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr, const OwnShape& own) {
+CursorLook CursorLookFor(const TerminalCaps& caps, const OwnShape& own) {
   CursorLook look;
-  look.ShapeCap = caps.Has(Cap::Ss) ? caps.Get(Cap::Ss) : decscusr ? kDecscusr : "";
+  look.ShapeCap = caps.Get(Cap::Ss);
   look.Show = ExpandCap(caps.Get(Cap::cnorm));
   if (look.ShapeCap.empty()) return look;
   const size_t blink = look.Show.find(kBlinkOff);
@@ -26,10 +24,10 @@ CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr, const OwnShape
     look.ShapeReset = ExpandCap(look.ShapeCap, own.Reported);
   else if (own.ZeroIsOwn)
     look.ShapeReset = ExpandCap(look.ShapeCap, kDecscusrTerminalsOwn);
-  else if (caps.Has(Cap::Ss) && caps.Has(Cap::Se))
+  else if (caps.Has(Cap::Se))
     look.ShapeReset = ExpandCap(caps.Get(Cap::Se));
   else
-    look.ShapeReset = ExpandCap(look.ShapeCap, own.SeStandIn >= 0 ? own.SeStandIn : kDecscusrTerminalsOwn);
+    look.ShapeReset = ExpandCap(look.ShapeCap, kDecscusrTerminalsOwn);
   return look;
 }
 

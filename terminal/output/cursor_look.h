@@ -12,14 +12,10 @@
 struct OwnShape {
   int Reported = -1;       // its DECSCUSR shape, as DECRQSS answered; -1 none
   bool ZeroIsOwn = false;  // DECSCUSR 0 is the shape of the user's profile, not a fixed one
-  // The DECSCUSR shape that stands in for Se where terminfo has none and 0
-  // is a fixed shape other than the default profile's; -1 none.
-  int SeStandIn = -1;
 };
 
 struct CursorLook {
-  // Ss, or DECSCUSR's as xterm's entry has it; empty where the shape comes
-  // from cvvis and cnorm instead.
+  // Ss; empty where the shape comes from cvvis and cnorm instead.
   std::string ShapeCap;
   // cnorm; where a shape sequence follows, without its blink-off (xterm's
   // cnorm stops the blinking), which that sequence would undo at once.
@@ -33,5 +29,6 @@ struct CursorLook {
   std::string Shape(const TerminalCaps& caps, bool insert) const;
 };
 
-// decscusr: the terminal is known to obey DECSCUSR though terminfo has no Ss.
-CursorLook CursorLookFor(const TerminalCaps& caps, bool decscusr, const OwnShape& own = {});
+// caps as the terminal's identity has patched them (an Ss of DECSCUSR where
+// the terminal obeys it without saying so, and an Se beside every Ss).
+CursorLook CursorLookFor(const TerminalCaps& caps, const OwnShape& own = {});

@@ -64,6 +64,9 @@ class FramePrices {
  public:
   // caps must outlive the prices.
   explicit FramePrices(const TerminalCaps& caps);
+  // Everything expanded again: the capabilities changed (the terminal's
+  // answers patched them).
+  void Reload();
 
   // An absent capability is the empty string, as TerminalCaps::Get has it.
   std::string Cr, Cuf1, Cub1, Cuu1, Cud1, Ht, Cbt, El, Clear, Sgr0, Bold, Blink, Rev, Dim, Smul, Smacs, Rmacs, Civis,

@@ -16,10 +16,6 @@ constexpr int kClearWorthTrying = 4 * ScreenColumns;
 constexpr int kShortestShift = 3;
 constexpr int kLongestShift = 8;
 
-// Synchronized output: the terminal holds the screen from begin to end.
-constexpr const char* kSyncBegin = "\x1b[?2026h";
-constexpr const char* kSyncEnd = "\x1b[?2026l";
-
 bool IsBlank(char32_t shows) { return shows == U' '; }
 
 // Nothing says what an erase (or an insert) in a pen with attributes gives
@@ -54,6 +50,7 @@ FrameWriter::FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOp
 }
 
 bool FrameWriter::SetOptions(const WriterOptions& options) {
+  prices_.Reload();
   const bool wasClear = clearFirst_;
   const std::optional<Shape> wasShape = known_.CursorShape;
   if (options.Unicode != unicode_ || options.WideBoxGlyphs != wideBoxes_) {
@@ -79,15 +76,16 @@ bool FrameWriter::SetOptions(const WriterOptions& options) {
     Invalidate();
   repeat_ = repeat;
   // Erased cells were taken to show the pen's background, or not.
-  const bool bce = caps_.BackColorErase && !options.NoBackColorErase;
+  const bool bce = caps_.BackColorErase;
   if (bce != bce_) Invalidate();
   bce_ = bce;
   repeatAny_ = repeat_ != WriterOptions::Repeats::None && prices_.RepeatsAnyGlyph();
-  CursorLook look = CursorLookFor(caps_, options.Decscusr);
+  CursorLook look = CursorLookFor(caps_);
   // The shape the terminal shows was set through the old way, if at all.
   if (look.ShapeCap != cursorLook_.ShapeCap) known_.CursorShape.reset();
   cursorLook_ = std::move(look);
-  synchronized_ = options.Synchronized;
+  syncBegin_ = caps_.Has(Cap::Sync) ? ExpandCap(caps_.Get(Cap::Sync), 1) : std::string();
+  syncEnd_ = caps_.Has(Cap::Sync) ? ExpandCap(caps_.Get(Cap::Sync), 0) : std::string();
   repeatWraps_ = options.RepeatWraps;
   return (clearFirst_ && !wasClear) || known_.CursorShape != wasShape;
 }
@@ -131,7 +129,7 @@ std::string FrameWriter::Frame(const ScreenCell* cells, const CursorView& cursor
   }
   // A single change goes out in one write and cannot be seen half done;
   // the begin and end would only double its cost.
-  if (synchronized_ && known_.Changes > 1) out = kSyncBegin + out + kSyncEnd;
+  if (!syncBegin_.empty() && known_.Changes > 1) out = syncBegin_ + out + syncEnd_;
   unfinished_ = Unfinished();
   return out;
 }

@@ -46,25 +46,19 @@ struct CursorView {
 // write to the bottom-right cell has left it past the edge) and its shape.
 CursorView CursorViewOf(const ConsoleRecord& console);
 
-// What terminfo cannot tell about the terminal.
+// What the capabilities cannot tell: the rest of what the terminal was seen
+// to do is written into them (terminal_identity.h: PatchedCaps) and the
+// writer reads it there: the cursor shape (Ss, Se), erasing in the pen's
+// background (bce), synchronized output (Sync) and repeats at all (rep).
 struct WriterOptions {
   bool Unicode = true;  // the locale's codeset is UTF-8
   // rep as terminfo has it; many terminals repeat only an ASCII glyph and
   // some multiplexers none at all, whatever TERM says.
   enum class Repeats { Any, Ascii, None } Repeat = Repeats::Any;
-  // The cursor shape through DECSCUSR (CSI Ps SP q) where terminfo has no
-  // Ss but the terminal is known to obey it.
-  bool Decscusr = false;
-  // Each frame between the begin and end of synchronized output (private
-  // mode 2026), so that the terminal never shows it half drawn.
-  bool Synchronized = false;
   // REP carries on past the last column into the next row, as the
   // terminal's own printing does with am and xenl (some terminals that
   // repeat stop at the margin instead).
   bool RepeatWraps = false;
-  // The terminal erases in its default background whatever terminfo's bce
-  // says (screen unless told otherwise).
-  bool NoBackColorErase = false;
   // The monochrome look although the terminal has colours (NO_COLOR).
   bool NoColor = false;
   // The terminal draws frame, shade and block glyphs two cells wide (set to
@@ -82,7 +76,8 @@ class FrameWriter : private Rewriting {
   // The terminal's size: frames fill as much of it as the screen has, from
   // its top left; a smaller one shows the cells a view has put there.
   void SetTerminalSize(int columns, int rows);
-  // New options mid-run, once the terminal has said who it is. What the
+  // New options mid-run, once the terminal has said who it is, and the
+  // capabilities (given at construction) patched by what it said. What the
   // terminal shows stays valid unless the glyphs change or it was sent
   // repeats (or erases) it turns out not to do; then the next frame draws
   // everything. True when a frame of the same cells would send something
@@ -225,7 +220,9 @@ class FrameWriter : private Rewriting {
   WriterOptions::Repeats repeat_;
   bool repeatAny_ = false;  // rep's first parameter is just the glyph itself
   CursorLook cursorLook_;
-  bool synchronized_ = false;
+  // Each frame between the begin and end of synchronized output, so that
+  // the terminal never shows it half drawn; empty without Sync.
+  std::string syncBegin_, syncEnd_;
   bool repeatWraps_ = false;
   bool bce_ = false;  // erasing paints the pen's background
   std::array<TerminalGlyph, 256> glyphs_;

@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "support/terminal_emulator.h"
+#include "terminal/identity/terminal_identity.h"
 #include "terminal/output/frame_writer.h"
 #include "terminal/terminal_caps.h"
 
@@ -146,18 +147,17 @@ extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
-  const TerminalCaps& caps = CapsFor(in.Below(std::size(kTerms)));
+  const TerminalCaps& terminfo = CapsFor(in.Below(std::size(kTerms)));
   const uint8_t mode = in.Next();
   WriterOptions options;
   options.Unicode = mode & 1;
   options.Repeat = static_cast<WriterOptions::Repeats>((mode >> 1) % 3);
   options.RepeatWraps = mode & 8;
-  options.Synchronized = mode & 16;
-  options.Decscusr = mode & 32;
-  options.NoBackColorErase = mode & 64;
-  const bool shapes = caps.Has(Cap::Ss) || options.Decscusr;
+  ProvenFeatures proven{.Decscusr = (mode & 32) != 0, .NoBackColorErase = (mode & 64) != 0, .Synchronized = (mode & 16) != 0};
+  TerminalCaps caps = PatchedCaps(terminfo, proven);
+  const bool shapes = caps.Has(Cap::Ss);
   FrameWriter writer(caps, ScreenColumns, options);
-  TerminalEmulator terminal(caps.BackColorErase && !options.NoBackColorErase, caps.Get(Cap::acsc));
+  TerminalEmulator terminal(caps.BackColorErase, caps.Get(Cap::acsc));
   terminal.Feed(ExpandCap(caps.Get(Cap::enacs)));
 
   const ColorMode colors = ColorModeFor(caps);
@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((look & 0xF0) == 0xF0) writer.Invalidate();
     if ((look & 0xF0) == 0xE0) {  // the terminal's answers arrive
       options.RepeatWraps = !options.RepeatWraps;
-      options.Synchronized = !options.Synchronized;
+      proven.Synchronized = !proven.Synchronized;
+      caps = PatchedCaps(terminfo, proven);
       options.Repeat = static_cast<WriterOptions::Repeats>((static_cast<int>(options.Repeat) + 1) % 3);
       writer.SetOptions(options);
     }
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto where = [&] {
       return caps.Name + (options.Unicode ? "" : " 7-bit") + " repeat " +
              std::to_string(static_cast<int>(options.Repeat)) + (options.RepeatWraps ? " wrapping" : "") +
-             (options.Synchronized ? " synchronized" : "") + (options.Decscusr ? " decscusr" : "") + (options.NoBackColorErase ? " no-bce" : "") + " frame " +
+             (proven.Synchronized ? " synchronized" : "") + (proven.Decscusr ? " decscusr" : "") + (proven.NoBackColorErase ? " no-bce" : "") + " frame " +
              std::to_string(frame) + ": ";
     };
     if (!options.Unicode)
