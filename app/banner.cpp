@@ -8,6 +8,7 @@
 
 #include "applicant.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "toolkit/cursor.h"
 #include "toolkit/shadow_box.h"
 
@@ -180,7 +181,10 @@ void WaitForEnter() {
   WriteInColor(15, "ENTER");
   WriteInColor(8, "]");
   ConsoleSetForeground(White);
-  // A hidden cursor waits on the prompt, where a screen reader finds it.
-  ReadKeyParkedAt(1, 25);
+  // A hidden cursor waits on the prompt, where a screen reader finds it. Any
+  // key goes on, an extended key's second code left for the next read; of
+  // the mouse, a click anywhere goes on, as Enter, and the wheel does nothing.
+  while (ReadKeyParkedAt(1, 25, KeyRead::TakesMouse) == Key::ExtendedPrefix && ConsoleMouseNext())
+    if (ConsoleReadKey() == Scan::MouseClick) break;
   ConsoleSetForeground(White);
 }

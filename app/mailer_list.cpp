@@ -22,6 +22,8 @@ constexpr size_t RowCount = MailerDisplayTable.size();
 
 constexpr int RowColumn = 2;
 constexpr int FirstRow = 2;
+// Every shown text is this wide: the bar's width, where a click picks a row.
+constexpr int RowWidth = 28;
 
 void WriteListRow(size_t index, int foreground, int background) {
   ConsoleGoto(RowColumn, static_cast<int>(index) + FirstRow);
@@ -42,6 +44,7 @@ void ChooseMailer() {
       .StartRow = Progress.MailerRow < 0 ? 0 : static_cast<size_t>(Progress.MailerRow),
       .FirstColumn = RowColumn,
       .FirstRow = FirstRow,
+      .ClickWidth = RowWidth,
       .DrawRow = WriteListRow,
       .BeforeBar = [](size_t) { ApplyEditStyle(); },
       .OnEnter =

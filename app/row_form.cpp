@@ -118,6 +118,8 @@ void RunRowForm(const RowFormSpec& form) {
       .Rows = form.Rows.size(),
       .FirstColumn = LabelColumn,
       .FirstRow = WindowRowOf(0),
+      // A click from the label to the field's end is on the row.
+      .ClickWidth = FieldColumn + FormFieldWidth - LabelColumn,
       .DrawRow = [&](size_t i, int foreground, int background) {
         WriteLabel(form.Rows[i], i, foreground, background);
       },

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <utility>
+
 #include "backend.h"
 #include "run_error.h"
 
@@ -147,22 +149,43 @@ void ConsoleWriteLine(std::string_view text) {
   PutRaw('\n');
 }
 
-uint8_t ConsoleReadKey() {
+uint8_t ConsoleReadKey(KeyRead read) {
   CheckBreak();
   if (Console.PendingScan >= 0) {
     const auto scan = static_cast<uint8_t>(Console.PendingScan);
     Console.PendingScan = -1;
     return scan;
   }
+  const bool takesMouse = read == KeyRead::TakesMouse;
+  if (std::exchange(Console.ClickWaiting, false) && takesMouse) {
+    Console.PendingScan = Scan::MouseClick;
+    return 0;
+  }
   ConsoleFlush();
   RunAfterFrame();
-  const KeyEvent key = Console.Backend->ReadKey();
-  if (key.What == KeyEvent::Kind::Break) Console.BreakPending = true;
-  CheckBreak();
-  if (key.What == KeyEvent::Kind::Ordinary) return key.Code;
-  Console.PendingScan = key.Code;
-  return 0;
+  for (;;) {
+    const KeyEvent key = Console.Backend->ReadKey();
+    if (key.What == KeyEvent::Kind::Break) Console.BreakPending = true;
+    CheckBreak();
+    if (key.What == KeyEvent::Kind::Mouse) {
+      if (!takesMouse) continue;
+      Console.ClickColumn = key.Column;
+      Console.ClickRow = key.Row;
+    } else if (key.What == KeyEvent::Kind::Ordinary) {
+      return key.Code;
+    }
+    Console.PendingScan = key.Code;
+    return 0;
+  }
 }
+
+bool ConsoleMouseNext() { return Console.PendingScan >= 0 && Scan::IsMouse(static_cast<uint8_t>(Console.PendingScan)); }
+
+int ConsoleClickX() { return Console.ClickColumn - Console.Window.Left + 1; }
+int ConsoleClickY() { return Console.ClickRow - Console.Window.Top + 1; }
+
+void ConsoleRepeatClick() { Console.ClickWaiting = true; }
+void ConsoleDropClick() { Console.ClickWaiting = false; }
 
 bool ConsoleKeyWaiting() {
   if (Console.PendingScan >= 0) return true;

@@ -60,6 +60,11 @@ struct ConsoleRecord {
   bool BreakPending = false;
   // Work for once the frame has gone out, before the next wait; none: null.
   void (*AfterFrame)() = nullptr;
+  // The screen cell of the last click or wheel turn handed out, and whether
+  // that click waits to be read again (ConsoleRepeatClick).
+  int ClickColumn = 0;
+  int ClickRow = 0;
+  bool ClickWaiting = false;
   ConsoleBackend* Backend = nullptr;
   // The rows whose cells differ from those the backend was last shown, for
   // the backend to read in Show: the layers above write Cells directly, so
@@ -101,7 +106,25 @@ void ConsoleWrite(char c);
 void ConsoleWrite(std::string_view text);
 // Writes the text and a line end (CR LF).
 void ConsoleWriteLine(std::string_view text = {});
-uint8_t ConsoleReadKey();
+// Whether a key read takes the mouse. One that does gets a click or a wheel
+// turn as an extended key of a mouse scan code (keys.h), its place from
+// ConsoleClickX and ConsoleClickY; one that does not never sees the mouse:
+// what it did is dropped, as the mouse means nothing there.
+enum class KeyRead { KeysOnly, TakesMouse };
+uint8_t ConsoleReadKey(KeyRead read = KeyRead::KeysOnly);
+// After a read that takes the mouse gave the leading 0: the scan code that
+// follows is the mouse's. Lets a reader that leaves an extended key's second
+// code waiting for the next read still take a click whole.
+bool ConsoleMouseNext();
+// Where the last click or wheel turn was, relative to the current window as
+// the cursor is; outside the window below 1 or beyond its size.
+int ConsoleClickX();
+int ConsoleClickY();
+// The last click is handed out again by the next read that takes the mouse:
+// a click that ended an edit is then acted on by the screen around it. Any
+// other read drops it, and so does ConsoleDropClick.
+void ConsoleRepeatClick();
+void ConsoleDropClick();
 bool ConsoleKeyWaiting();
 void ConsolePause(int ms);
 // The BIOS cursor-type service stand-in; the shape does not move the cursor.

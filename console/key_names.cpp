@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "console.h"
+
 namespace {
 
 struct NamedKey {
@@ -36,10 +38,31 @@ std::optional<int> Number(std::string_view digits) {
   return value;
 }
 
+constexpr NamedKey kMouseKeys[] = {
+    {"Click", MouseKey(Scan::MouseClick, 0, 0)},
+    {"WheelUp", MouseKey(Scan::WheelUp, 0, 0)},
+    {"WheelDown", MouseKey(Scan::WheelDown, 0, 0)},
+};
+
+// "Click@27,11": the mouse on screen column 27, row 11.
+std::optional<KeyEvent> MouseFromName(std::string_view name) {
+  const size_t at = name.find('@');
+  const size_t comma = name.find(',', at);
+  if (at == std::string_view::npos || comma == std::string_view::npos) return std::nullopt;
+  const auto column = Number(name.substr(at + 1, comma - at - 1));
+  const auto row = Number(name.substr(comma + 1));
+  if (!column || !row || *column < 1 || *column > ScreenColumns || *row < 1 || *row > ScreenRows) return std::nullopt;
+  for (const auto& k : kMouseKeys)
+    if (k.Name == name.substr(0, at))
+      return MouseKey(k.Key.Code, static_cast<uint8_t>(*column), static_cast<uint8_t>(*row));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<KeyEvent> KeyFromName(std::string_view name) {
   if (name.size() == 1) return Ord(static_cast<uint8_t>(name[0]));
+  if (auto mouse = MouseFromName(name)) return mouse;
   for (const auto& k : kNamedKeys)
     if (k.Name == name) return k.Key;
   if (name.size() > 1 && (name[0] == '#' || name[0] == '@')) {

@@ -6,14 +6,21 @@
 #include <cstdint>
 
 struct KeyEvent {
-  enum class Kind { Ordinary, Extended, Break };
+  // Mouse: a click or a wheel turn on screen cell (Column, Row), its Code
+  // one of the mouse's scan codes below.
+  enum class Kind { Ordinary, Extended, Break, Mouse };
   Kind What = Kind::Ordinary;
   uint8_t Code = 0;  // the character, or the scan code of an extended key
+  uint8_t Column = 0;  // 1-based screen cell, for Mouse only
+  uint8_t Row = 0;
 };
 
 constexpr KeyEvent Ord(uint8_t code) { return {KeyEvent::Kind::Ordinary, code}; }
 constexpr KeyEvent Ext(uint8_t scan) { return {KeyEvent::Kind::Extended, scan}; }
 constexpr KeyEvent BreakKey() { return {KeyEvent::Kind::Break, 0}; }
+constexpr KeyEvent MouseKey(uint8_t scan, uint8_t column, uint8_t row) {
+  return {KeyEvent::Kind::Mouse, scan, column, row};
+}
 
 // The ordinary keys that mean more than the character they carry.
 namespace Key {
@@ -47,4 +54,12 @@ constexpr uint8_t CtrlRight = 116;
 constexpr uint8_t CtrlEnd = 117;
 constexpr uint8_t F11 = 133;
 constexpr uint8_t F12 = 134;
+// No PC key sends these. The console hands the mouse out as an extended key
+// of one of them, and only to a key read that takes the mouse; they are no
+// letter, Enter or Esc, so a reader that judges scan codes as characters
+// (the yes/no prompt) takes none of them for an answer.
+constexpr uint8_t MouseClick = 240;  // the left button went down
+constexpr uint8_t WheelUp = 241;
+constexpr uint8_t WheelDown = 242;
+constexpr bool IsMouse(uint8_t scan) { return scan >= MouseClick && scan <= WheelDown; }
 }  // namespace Scan

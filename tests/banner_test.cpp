@@ -199,4 +199,12 @@ TEST_F(BannerTest, AnExtendedKeyLeavesItsScanCodeForTheNextRead) {
   EXPECT_EQ(ConsoleReadKey(), 'x');
 }
 
+TEST_F(BannerTest, AClickAnywhereEndsTheWaitAndTheWheelDoesNot) {
+  console_.Load(KeyScript({"WheelUp@1,25", "WheelDown@40,12", "Click@80,1", "x"}));
+  WaitForEnter();
+  EXPECT_EQ(console_.KeysRead(), 3u);
+  EXPECT_FALSE(ConsoleMouseNext());
+  EXPECT_EQ(ConsoleReadKey(KeyRead::TakesMouse), 'x') << "nothing of the click is left";
+}
+
 }  // namespace

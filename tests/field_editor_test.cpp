@@ -417,6 +417,61 @@ TEST_F(FieldEditorTest, ScrolledView) {
   });
 }
 
+// The field starts at column 5 of row 3 and is 10 cells wide: 5..14.
+TEST_F(FieldEditorTest, AClickInTheFieldPlacesTheCursorAndElsewhereIsEnter) {
+  RunAll({
+      {.Start = "abcdef", .Script = "<Click@7,3>X<Enter>", .Text = "abXcdef", .Position = 4},
+      {.Start = "abcdef", .Script = "<Click@5,3><Del><Enter>", .Text = "bcdef", .Position = 1},
+      // Past the text, and on the field's last cell: the end of the text.
+      {.Start = "abc", .Script = "<Click@12,3>Z<Enter>", .Text = "abcZ", .Position = 5},
+      {.Start = "abc", .Script = "<Home><Click@14,3><Enter>", .Text = "abc", .Position = 4},
+      // Beside the field, above it, below it: the edit ends as Enter would.
+      {.Start = "abc", .Script = "<Home>x<Click@15,3>", .Text = "xabc", .Position = 2},
+      {.Start = "abc", .Script = "<Click@4,3>", .Text = "abc", .Position = 1},
+      {.Start = "abc", .Script = "<Click@7,2>", .Text = "abc", .Position = 1},
+      {.Start = "abc", .Script = "q<Click@70,25>", .Text = "qabc", .Position = 2},
+      // Esc then still brings back the text from before the edit; a click
+      // ends it with what was typed, as Enter does.
+      {.With = SETTINGS(s.EscapeClears = true), .Start = "abc", .Script = "d<Click@1,1>", .Text = "dabc",
+       .Position = 2},
+      // The wheel does nothing, in the field or outside it.
+      {.Start = "abc", .Script = "<WheelUp@6,3><WheelDown@40,20>x<Enter>", .Text = "xabc", .Position = 2},
+      // A first key's clear is for a printable key only: a click is a move.
+      {.With = SETTINGS(s.ClearOnFirstKey = true), .Start = "abc", .Script = "<Click@5,3>x<Enter>",
+       .Text = "xabc", .Position = 2},
+      // In a scrolled view the cell shows the character under it.
+      {.With = SETTINGS(s.ViewWidth = 4, s.CursorAtEnd = true), .Start = "abcdefgh", .Width = 30,
+       .Script = "<Click@6,3>X<Enter>", .Text = "abcdefXgh", .Position = 8, .EditCells = "fXgh"},
+      {.With = SETTINGS(s.ViewWidth = 4, s.CursorAtEnd = true), .Start = "abcdefgh", .Width = 30,
+       .Script = "<Click@9,3>", .Text = "abcdefgh", .Position = 9},
+  });
+}
+
+TEST_F(FieldEditorTest, AClickThatEndsTheEditIsReadAgainByTheScreenAroundIt) {
+  backend.Load(KeyScript({"a", "Click@30,10", "b"}));
+  std::string text;
+  ConsoleGoto(FieldColumn, FieldRow);
+  EditField(FieldColumn, FieldRow, text, 10);
+  EXPECT_EQ(text, "a");
+  // The next read that takes the mouse gets the same click; a read that
+  // does not, or a pop-up closing, drops it.
+  ConsoleWindow(11, 6, 60, 20);
+  ASSERT_EQ(ConsoleReadKey(KeyRead::TakesMouse), Key::ExtendedPrefix);
+  EXPECT_TRUE(ConsoleMouseNext());
+  EXPECT_EQ(ConsoleReadKey(), Scan::MouseClick);
+  EXPECT_EQ(ConsoleClickX(), 20);
+  EXPECT_EQ(ConsoleClickY(), 5);
+  ConsoleRepeatClick();
+  EXPECT_EQ(ConsoleReadKey(), 'b');
+  backend.Load(KeyScript({"Click@1,1", "c"}));
+  ConsoleRepeatClick();
+  ConsoleDropClick();
+  EXPECT_EQ(ConsoleReadKey(KeyRead::TakesMouse), Key::ExtendedPrefix);
+  EXPECT_EQ(ConsoleReadKey(), Scan::MouseClick);
+  EXPECT_EQ(ConsoleClickX(), -9) << "left of the window";
+  EXPECT_EQ(ConsoleReadKey(KeyRead::TakesMouse), 'c');
+}
+
 TEST_F(FieldEditorTest, ColourCodesAtTheEnd) {
   // The plain exit redraw shows the codes as characters, so it cuts the text
   // to the field's cells by its characters.
@@ -770,13 +825,22 @@ void RandomSettings(std::mt19937& rng) {
   s.AbortKeys = keySet(2, scans);
 }
 
-std::vector<std::string> RandomScript(std::mt19937& rng, int length) {
+// fieldRow: the screen row of the field, where half the clicks land.
+std::vector<std::string> RandomScript(std::mt19937& rng, int length, int fieldRow) {
   static const std::vector<std::string> names = {
       "a", "b", "z", "0", "5", "9", "-", ".", "\\", "Space", "#", ",", "Tab", "Enter", "Esc", "Backspace",
       "Ctrl-P", "Ctrl-P", "Ctrl-P", "Home", "End", "Left", "Right", "Up", "Down", "Ins", "Del",
       "Ctrl-Left", "Ctrl-Right", "Ctrl-End", "F1", "F2", "PgUp", "#200", "#7"};
   std::vector<std::string> script;
-  for (int i = 0; i < length; ++i) script.push_back(names[rng() % names.size()]);
+  for (int i = 0; i < length; ++i) {
+    if (rng() % 30 != 0) {
+      script.push_back(names[rng() % names.size()]);
+      continue;
+    }
+    const int row = rng() % 2 ? fieldRow : 1 + static_cast<int>(rng() % ScreenRows);
+    const char* kind = rng() % 4 ? "Click@" : "WheelUp@";
+    script.push_back(kind + std::to_string(1 + rng() % ScreenColumns) + "," + std::to_string(row));
+  }
   return script;
 }
 
@@ -794,7 +858,7 @@ TEST_F(FieldEditorTest, InvariantsHoldUnderRandomKeysAndSettings) {
     const int row = 1 + static_cast<int>(rng() % 22);
     std::string text(rng() % 40, 'q');
     if (rng() % 8 == 0) text = std::string(255, 'w');
-    const auto script = RandomScript(rng, 80);
+    const auto script = RandomScript(rng, 80, 2 + row - 1);
     backend.Load(KeyScript(script));
     backend.Load(KeyScript(std::vector<std::string>(MaxColorPromptDepth + 1, "Enter")));
 

@@ -136,6 +136,16 @@ TEST_F(MailerListTest, EnterStoresTheStoredTextOfTheRow) {
       {{"x", "Tab", "Home", "Enter"}, " XA        FrontDoor         "},
       {{"Up", "Up", "Up", "Enter"}, " XF        PCBoard Front-End "},
       {{"Up", "Up", "Enter"}, " XG        McMail            "},
+      // A click on a row picks it; the wheel is Up and Down.
+      {{"Click@22,8"}, " XE        ExpressMail       "},
+      {{"Down", "Click@49,20"}, " XF        PCBoard Front-End "},
+      {{"WheelDown@30,10", "WheelDown@1,1", "WheelDown@30,10", "WheelUp@30,10", "Enter"},
+       " XC        Opus              "},
+      {{"WheelUp@30,10", "Enter", "M", "e", "Enter"}, "Me"},
+      // Beside the rows, above and below them, on the frame and the backdrop:
+      // nothing.
+      {{"Click@21,8", "Click@50,8", "Click@22,3", "Click@22,23", "Click@20,5", "Click@5,5", "Enter"},
+       " XA        FrontDoor         "},
   };
   // Every row, reached with Down from the first.
   for (size_t r = 0; r < StoredTexts.size(); ++r) {
@@ -151,6 +161,22 @@ TEST_F(MailerListTest, EnterStoresTheStoredTextOfTheRow) {
     EXPECT_EQ(Applicant.Mailer, c.Mailer) << c.Keys.size() << " keys";
     ExpectBackdropBack();
   }
+}
+
+// The entry field takes clicks as any field does; one outside it ends the
+// entry as Enter, and the list, which Enter on Unlisted leaves, takes it no
+// further, nor does the screen after it.
+TEST_F(MailerListTest, AClickOutsideTheEntryEndsItAndGoesNoFurther) {
+  KeyScript script;
+  script.Keys({"Click@40,22"})
+      .Check([] { ExpectEntryPopup("Please enter mailer type and version?"); })
+      .Type("Foo")
+      .Keys({"Click@16,12", "X", "Click@30,20"});
+  Run(script);
+  EXPECT_EQ(Applicant.Mailer, "FoXo");
+  ExpectBackdropBack();
+  console_->Load(KeyScript({"z"}));
+  EXPECT_EQ(ConsoleReadKey(KeyRead::TakesMouse), 'z');
 }
 
 TEST_F(MailerListTest, UnlistedOpensTheEntryPopupOverTheList) {

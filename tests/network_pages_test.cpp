@@ -95,6 +95,20 @@ TEST_F(NetworkPagesTest, AnswersAndSubDomainFollowTheKeys) {
   }
 }
 
+// A click ends the sub-domain entry as Enter. Page 4's answer word stands
+// where this click was, inside the entry pop-up: it must not be taken.
+TEST_F(NetworkPagesTest, AClickThatEndsTheSubDomainEntryIsNoAnswerOnTheNextPage) {
+  KeyScript script;
+  script.Keys({"n", "Click@43,16", "n", "Click@53,20"}).Type("sub").Keys({"Click@53,13"});
+  script.Check([] { ExpectPage(kPages[3]); }).Keys({"Click@52,13"});
+  Run(script);
+  EXPECT_EQ(Applicant.SubDomain, "sub");
+  EXPECT_EQ(Applicant.Answers[1], 0);
+  EXPECT_EQ(Applicant.Answers[2], 0);
+  EXPECT_EQ(Applicant.Answers[3], 1);
+  EXPECT_EQ(Applicant.Answers[4], 1);
+}
+
 TEST_F(NetworkPagesTest, SubDomainEntryOpensOverPageThree) {
   KeyScript script;
   script.Keys({"n", "n", "y"})

@@ -12,6 +12,7 @@
 #include "console/headless.h"
 #include "support/screen_fixture.h"
 #include "support/screen_helpers.h"
+#include "toolkit/field_editor.h"
 #include "toolkit/settings.h"
 
 namespace {
@@ -210,6 +211,54 @@ TEST_F(RowFormTest, EnterEditsTheRowInPlaceAndKeepsItCurrent) {
   EXPECT_EQ(EditorSettings.EditBackground, 1);
   EXPECT_EQ(EditorSettings.ExitForeground, 3);
   EXPECT_EQ(EditorSettings.ExitBackground, 0);
+}
+
+// A click on a row is the moves that bring the bar there and Enter; in the
+// field being edited it places the cursor, and on another row it ends the
+// edit as Enter and then acts on that row.
+TEST_F(RowFormTest, AClickOnARowEditsItAndOnContinueLeaves) {
+  for (const FormCase& f : kForms) {
+    SCOPED_TRACE(f.Name);
+    Fresh();
+    const int n = static_cast<int>(f.Labels.size());
+    const int third = ScreenRowOf(f, 3);
+    auto expectEditing = [&f](int r) {
+      return [&f, r] {
+        const int row = ScreenRowOf(f, r);
+        EXPECT_EQ(CharAt(25, row), '>');
+        EXPECT_EQ(AttrAt(4, row), LabelAttr);
+        ASSERT_NE(ActiveFieldView(), nullptr);
+        EXPECT_EQ(Console.Window.Top + ActiveFieldView()->OriginY - 1, row);
+      };
+    };
+    KeyScript script;
+    // Misses: left of the labels, right of the fields, above the rows, the
+    // frame, the banner. The wheel moves the bar as Up and Down do.
+    script.Keys({"Click@3,12", "Click@77,12", "Click@10," + std::to_string(ScreenRowOf(f, 0)),
+                 "Click@2,12", "Click@10,3", "WheelDown@10,12", "WheelDown@10,12", "WheelUp@10,12"})
+        .Check([&] { ExpectBarOn(f, 2); })
+        .Keys({"Click@10," + std::to_string(third)})
+        .Check(expectEditing(3))
+        .Type("Town")
+        .Keys({"Click@30," + std::to_string(third), "X"})
+        // On the first row's field, past its text: this edit ends, that one begins.
+        .Keys({"Click@60," + std::to_string(ScreenRowOf(f, 1))})
+        .Check(expectEditing(1))
+        .Type("A")
+        // Beside everything: the edit ends as Enter, the bar stays.
+        .Keys({"Click@40,2"})
+        .Check([&] {
+          ExpectBarOn(f, 1);
+          EXPECT_EQ(ActiveFieldView(), nullptr);
+          EXPECT_EQ(RowText(third, 27, 32), "TowXn ");
+          EXPECT_EQ(AttrAt(27, third), FieldAttr);
+        })
+        // On the current row: Enter, which starts the edit at the text's start.
+        .Keys({"Click@76," + std::to_string(ScreenRowOf(f, 1)), "B",
+               "Click@4," + std::to_string(ScreenRowOf(f, n))});
+    Run(script, f.Run);
+    EXPECT_EQ(Applicant.*f.FirstField, "BA");
+  }
 }
 
 // Colour codes make a field's text longer than its 50 cells. The field still

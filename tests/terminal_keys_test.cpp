@@ -25,6 +25,9 @@ std::string Describe(KeyEvent key) {
   switch (key.What) {
     case KeyEvent::Kind::Break: return "Break";
     case KeyEvent::Kind::Extended: return "@" + std::to_string(key.Code);
+    case KeyEvent::Kind::Mouse:
+      return std::string(key.Code == Scan::MouseClick ? "Click" : key.Code == Scan::WheelUp ? "WheelUp" : "WheelDown") +
+             "@" + std::to_string(key.Column) + "," + std::to_string(key.Row);
     case KeyEvent::Kind::Ordinary: break;
   }
   return "#" + std::to_string(key.Code);

@@ -7,6 +7,7 @@
 #include "app/application_file.h"
 #include "app/program.h"
 #include "console/headless.h"
+#include "support/mouse_run.h"
 #include "support/screen_helpers.h"
 
 namespace {
@@ -102,6 +103,12 @@ TEST(WholeRun, UntouchedRunWritesAnEmptyApplication) {
   KeyScript script;
   script.Keys(UntouchedRunKeys());
   RunAndExpectFile(script, UntouchedApplicationLines());
+}
+
+TEST(WholeRun, ByMouse) {
+  KeyScript script;
+  script.Keys(MouseRunKeys());
+  RunAndExpectFile(script, MouseRunApplication());
 }
 
 }  // namespace

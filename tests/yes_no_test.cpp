@@ -57,6 +57,12 @@ TEST(YesNoTest, Answers) {
       {true, {"@110"}, false, "No ..", 12, false},  // scan 110 is a lower-case "n"
       {true, {"n", "y"}, false, "No ..", 12, false, 1},
       {false, {"Y", "n"}, true, "Yes..", 13, false, 1},
+      // A click on the word shown is Enter; beside it, or a wheel turn, is ignored.
+      {true, {"Click@10,5"}, true, "Yes..", 13, false},
+      {true, {"Click@12,5"}, true, "Yes..", 13, false},
+      {false, {"Click@11,5"}, false, "No...", 12, false},
+      {true, {"Click@13,5", "Click@9,5", "Click@10,4", "WheelUp@10,5", "n"}, false, "No ..", 12, false},
+      {false, {"Click@12,5", "WheelDown@11,5", "y"}, true, "Yes..", 13, false},
   };
   for (const auto& c : cases) {
     std::string name = c.defaultYes ? "default Yes:" : "default No:";

@@ -20,14 +20,14 @@ void CursorNormal() { SetCursorVisible(true); }
 // Start below end is the insert shape, not a block from line 0.
 void CursorInsert() { ConsoleSetCursorType(8, 7); }
 
-uint8_t ReadKeyParkedAt(int x, int y) {
+uint8_t ReadKeyParkedAt(int x, int y, KeyRead read) {
   // A cursor that shows stays where the screen put it, after the prompt
   // or the question the user reads; only a hidden one is moved.
-  if (!CursorTypeHidden(Console.Cursor)) return ConsoleReadKey();
+  if (!CursorTypeHidden(Console.Cursor)) return ConsoleReadKey(read);
   const int backX = ConsoleWhereX();
   const int backY = ConsoleWhereY();
   ConsoleGoto(x, y);
-  const uint8_t key = ConsoleReadKey();
+  const uint8_t key = ConsoleReadKey(read);
   ConsoleGoto(backX, backY);
   return key;
 }

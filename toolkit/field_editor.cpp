@@ -334,8 +334,26 @@ void HandleScan(Edit& edit, uint8_t scan) {
   }
 }
 
+void HandleKey(Edit& edit, uint8_t key);
+
+// A click in the field puts the cursor on the character clicked; anywhere
+// else it is Enter, and the click waits to be read again by the screen
+// around the field, which acts on what was clicked. The wheel does nothing.
+void HandleMouse(Edit& edit, uint8_t scan) {
+  if (scan != Scan::MouseClick) return;
+  if (const int position = PositionAtCell(edit.View, ConsoleClickX(), ConsoleClickY())) {
+    edit.View.Position = position;
+    return;
+  }
+  HandleKey(edit, Key::Enter);
+  if (edit.Done) ConsoleRepeatClick();
+}
+
 void HandleExtendedKey(Edit& edit, uint8_t scan) {
-  HandleScan(edit, scan);
+  if (Scan::IsMouse(scan))
+    HandleMouse(edit, scan);
+  else
+    HandleScan(edit, scan);
   PlaceCursor(edit.View);
 }
 
@@ -421,7 +439,7 @@ void EditField(uint8_t column, uint8_t row, std::string& text, uint8_t width) {
 
   {
     ActiveViewScope active(edit.View);
-    while (!edit.Done) HandleKey(edit, ConsoleReadKey());
+    while (!edit.Done) HandleKey(edit, ConsoleReadKey(KeyRead::TakesMouse));
   }
 
   AppendPathBackslash(text);

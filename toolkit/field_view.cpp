@@ -44,6 +44,12 @@ int LastShownPosition(const FieldView& view) {
 
 bool FieldScrolls(const FieldView& view) { return view.ViewWidth != 0 && view.ViewWidth < view.Width; }
 
+int PositionAtCell(const FieldView& view, int x, int y) {
+  if (y != view.OriginY || x < view.OriginX || x >= view.OriginX + FieldCells(view)) return 0;
+  const int first = FieldScrolls(view) ? view.ViewStart : 1;
+  return std::min(first + x - view.OriginX, Length(view) + 1);
+}
+
 void ShowStart(FieldView& view) {
   GotoOrigin(view);
   ConsoleWrite(std::string(FieldCells(view), EmptyCellChar));

@@ -25,6 +25,10 @@ int LastShownPosition(const FieldView& view);
 // Only a view narrower than the field scrolls.
 bool FieldScrolls(const FieldView& view);
 
+// The text position a click on window cell (x, y) shows: a character's, or
+// the end (length + 1) for a cell after the text; 0 outside the field.
+int PositionAtCell(const FieldView& view, int x, int y);
+
 // Draws the empty field and the text; sets Position (CursorAtEnd) and ViewStart.
 void ShowStart(FieldView& view);
 // Redraws from text position p onwards; the console cursor must stand on p's cell.

@@ -1,5 +1,7 @@
 // A highlight bar over a list of rows: Up and Down move it, wrapping at both
-// ends; Enter acts on the row under it; Esc leaves.
+// ends; Enter acts on the row under it; Esc leaves. With the mouse, a click
+// on a row is the moves that bring the bar there and Enter, and the wheel is
+// Up and Down.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,8 @@ struct HighlightBar {
   // waits on the first cell of the row under the bar.
   int FirstColumn = 2;
   int FirstRow = 2;
+  // How many columns from FirstColumn a click takes as on a row; 0: none.
+  int ClickWidth = 0;
   // Draws row `index` (0-based) in the colours given: the bar's or a plain row's.
   std::function<void(size_t index, int foreground, int background)> DrawRow;
   // Runs on every pass, before the bar is drawn; may be empty.

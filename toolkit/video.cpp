@@ -81,6 +81,9 @@ void SaveRegion(SaveBuffer& buffer, int left, int top, int right, int bottom) {
 }
 
 void ClosePopup(const SaveBuffer& buffer) {
+  // A click that ended an edit in the pop-up was aimed at what the pop-up
+  // showed: no screen behind it takes it.
+  ConsoleDropClick();
   DetectVideo();
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
   ConsoleSetForeground(Yellow);

@@ -91,6 +91,12 @@ void RequireValid(const KeyEvent& key, bool inPaste) {
     case KeyEvent::Kind::Break:
       Require(key.Code == 0);
       break;
+    case KeyEvent::Kind::Mouse:
+      // A report inside a paste is pasted text, never the mouse.
+      Require(!inPaste);
+      Require(Scan::IsMouse(key.Code));
+      Require(key.Column >= 1 && key.Column <= ScreenColumns && key.Row >= 1 && key.Row <= ScreenRows);
+      break;
   }
 }
 
