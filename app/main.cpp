@@ -48,6 +48,9 @@ constexpr const char* kUsage =
     "                     screen, for screen readers and scripts; also chosen\n"
     "                     when ACCESSIBLE is set, TERM is unset or dumb, or\n"
     "                     standard input is not a terminal\n"
+    "      --mouse        take clicks and the wheel, where the terminal reports\n"
+    "                     them; Shift with the mouse still selects text in most\n"
+    "                     terminals\n"
     "      --terminal-report\n"
     "                     ask the terminal which one it is, print what joinkit\n"
     "                     makes of its answers and exit\n"
@@ -81,6 +84,7 @@ struct CommandLine {
   std::string EditPath;  // --edit; empty without it
   ResumeChoice Resume = ResumeChoice::Ask;
   bool Plain = false;
+  bool Mouse = false;
   bool Help = false;
   bool Version = false;
   bool TerminalReport = false;
@@ -114,6 +118,9 @@ bool TakeOption(CommandLine& line, int c, const std::string& given) {
     case 'p':
       line.Plain = true;
       break;
+    case 'm':
+      line.Mouse = true;
+      break;
     case 'o':
       line.OutputGiven = true;
       line.OutputPath = optarg;
@@ -145,6 +152,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       {"resume", no_argument, nullptr, 'r'},
       {"no-resume", no_argument, nullptr, 'n'},
       {"plain", no_argument, nullptr, 'p'},
+      {"mouse", no_argument, nullptr, 'm'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {"terminal-report", no_argument, nullptr, 'T'},
@@ -247,9 +255,9 @@ int RefusedWithoutTerminal() {
   return 0;
 }
 
-void RunFullScreen(JoinkitRun& run) {
+void RunFullScreen(JoinkitRun& run, bool mouse) {
   try {
-    TerminalConsole terminal;
+    TerminalConsole terminal({.Mouse = mouse});
     RunJoinkit(terminal, run);
     terminal.Restore();
   } catch (const ProgramStop& stop) {
@@ -319,7 +327,7 @@ int main(int argc, char** argv) {
   if (lines)
     RunLines(run);
   else
-    RunFullScreen(run);
+    RunFullScreen(run, line.Mouse);
   if (!run.UnsavedLines.empty()) PrintUnsaved(run.UnsavedLines);
   if (!run.DraftNote.empty()) WriteWithin(STDERR_FILENO, Shown("joinkit: " + run.DraftNote + "\n"), kAfterLinesWaitMs);
   return run.Status;

@@ -112,6 +112,10 @@ struct TerminalConsole::State {
   TerminalIdentity Identity;
   bool QueriesSent = false;
   bool Ending = false;  // Restore has begun
+  // --mouse was given; the terminal was found to report the mouse, and
+  // asked to.
+  bool MouseWanted = false;
+  bool MouseOn = false;
 
   State(int inFd, int outFd, TerminalCaps caps, int columns)
       : InFd(inFd),
@@ -185,8 +189,24 @@ struct TerminalConsole::State {
     Options = ChooseWriterOptions(Caps, Identity, Surroundings);
     // What was drawn before the answers may be wrong on this terminal.
     if (Writer.SetOptions(Options)) Pacer.Due(Clock::now());
-    Setup = SetupBytes(Caps, Options);
-    TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options, OwnShapeOf(Identity, Surroundings)));
+    // The way back turns the mouse off before the mouse is turned on.
+    TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options, OwnShapeOf(Identity, Surroundings), MouseWanted));
+    MouseOn = MouseWanted && ReportsSgrMouse(Identity, Surroundings);
+    Setup = SetupBytes(Caps, Options, MouseOn);
+    if (MouseOn) Out.Send(MouseOnBytes());
+  }
+
+  // A click or wheel turn on a terminal cell, made one on the screen cell
+  // that the cell shows; false where it shows none, or the mouse was not
+  // asked for (another program may have left it on).
+  bool MouseOnScreen(KeyEvent& key) const {
+    if (key.What != KeyEvent::Kind::Mouse) return true;
+    if (!MouseOn || !Size.Fits()) return false;
+    const std::optional<CellPlace> at = Shown.View.ScreenPlace({key.Row, key.Column});
+    if (!at) return false;
+    key.Column = static_cast<uint8_t>(at->Column);
+    key.Row = static_cast<uint8_t>(at->Row);
+    return true;
   }
 
   // Reads and decodes what the tty holds, and acts on the answers in it;
@@ -272,10 +292,11 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   g_consoleLive = true;
   s.Steps.Done([] { g_consoleLive = false; });
 
+  s.MouseWanted = setup.Mouse;
   s.Setup = SetupBytes(s.Caps, s.Options);
   // Cut restore bytes would leave the terminal half put back.
   TerminalSignals::SetTerminal(s.InFd, s.OutFd, saved);
-  if (!TerminalSignals::SetRestoreBytes(RestoreBytes(s.Caps, s.Options)))
+  if (!TerminalSignals::SetRestoreBytes(RestoreBytes(s.Caps, s.Options, {}, s.MouseWanted)))
     RunTimeError(IoError::DeviceWriteFault, kSetupPlace);
 
   s.Steps.OpenWakePipe(s.Keys, Fails(setup, Step::WakePipe));
@@ -292,7 +313,7 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   // clear wipes out whatever a terminal that misreads one shows for it, and
   // the probe's glyph on the second row.
   const std::string probe = s.Surroundings.Utf8 ? WidthProbe(ExpandCap(s.Caps.Get(Cap::cup), 1, 0)) : "";
-  s.Out.Send(s.Setup + probe + IdentityQueries());
+  s.Out.Send(s.Setup + probe + IdentityQueries(s.MouseWanted));
   s.QueriesSent = true;
   s.ReadSize();
   s.Keys.DetectLinuxConsole();
@@ -363,7 +384,11 @@ KeyEvent TerminalConsole::ReadKey() {
   s.ServiceSignals();
   s.TakeInput(true);
   for (;;) {
-    if (s.Keys.Ready()) return s.Keys.Pop();
+    if (s.Keys.Ready()) {
+      KeyEvent key = s.Keys.Pop();
+      if (s.MouseOnScreen(key)) return key;
+      continue;
+    }
     s.Flush();
     s.Poll({.ForKey = true, .Taken = true});
     s.ServiceSignals();

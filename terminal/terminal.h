@@ -14,6 +14,9 @@
 struct TerminalSetup {
   int InFd = 0;   // the keyboard, and whose modes are changed
   int OutFd = 1;  // the screen
+  // --mouse: the mouse's reports are asked for where the terminal is known
+  // to give them in the SGR form; without it no mouse mode is ever set.
+  bool Mouse = false;
   enum class Step { None, WakePipe, Modes, Screen };
   Step FailAt = Step::None;
 };

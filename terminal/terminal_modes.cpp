@@ -85,6 +85,12 @@ std::string JoinPrivateModes(const std::string& s) {
   return out;
 }
 
+// The mouse: presses and releases (1000) reported in the SGR form (1006),
+// which carries any column. The form first, so that no press comes in the
+// old one; off in the other order.
+constexpr const char* kMouseOn = "\x1b[?1006h\x1b[?1000h";
+constexpr const char* kMouseOff = "\x1b[?1000l\x1b[?1006l";
+
 }  // namespace
 
 termios RawModes(termios t) {
@@ -107,15 +113,18 @@ bool SetModesAtOnce(int fd, const termios& modes, const std::function<void()>& i
   return true;
 }
 
-std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options) {
+std::string MouseOnBytes() { return kMouseOn; }
+
+std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options, bool mouse) {
   std::string setup = ExpandCap(caps.Get(Cap::smcup)) + ExpandCap(caps.Get(Cap::smkx)) +
                       (caps.Has(Cap::BE) ? ExpandCap(caps.Get(Cap::BE)) : kPasteOn);
   // The line-drawing set must be made reachable before smacs means anything.
   if (!options.Unicode) setup += ExpandCap(caps.Get(Cap::enacs));
+  if (mouse) setup += kMouseOn;
   return JoinPrivateModes(setup);
 }
 
-std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own) {
+std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own, bool mouse) {
   const CursorLook look = CursorLookFor(caps, own);
   // The pen is reset on every terminal: leaving the alternate screen brings
   // back the one saved on entering it only where the terminal keeps one
@@ -125,5 +134,6 @@ std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options,
   if (!options.Unicode) restore += ExpandCap(caps.Get(Cap::rmacs));
   restore += look.ShapeReset + (caps.Has(Cap::BD) ? ExpandCap(caps.Get(Cap::BD)) : kPasteOff) +
              ExpandCap(caps.Get(Cap::rmkx)) + ExpandCap(caps.Get(Cap::rmcup));
+  if (mouse) restore += kMouseOff;
   return JoinPrivateModes(restore);
 }

@@ -21,11 +21,16 @@ termios RawModes(termios saved);
 // from being read. interrupted runs when a signal cut the call short, before
 // it is tried again (it may end the program). False when the call failed.
 bool SetModesAtOnce(int fd, const termios& modes, const std::function<void()>& interrupted);
+// The mouse's reports: presses and releases in the SGR form.
+std::string MouseOnBytes();
 // The alternate screen, the keypad's application mode, bracketed paste and,
-// outside UTF-8, the line-drawing set made reachable.
-std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options);
+// outside UTF-8, the line-drawing set made reachable; with mouse, the
+// mouse's reports.
+std::string SetupBytes(const TerminalCaps& caps, const WriterOptions& options, bool mouse = false);
 // The pen, the cursor (shown, its shape back to the terminal's own), paste
 // and keypad modes off, the alternate screen left. Build it again when the
 // options change: a cursor shape set through DECSCUSR is reset here too.
 // own: what the terminal told of the user's shape, which the cursor gets back.
-std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own = {});
+// mouse: the mouse's reports off too, wherever they may have been set.
+std::string RestoreBytes(const TerminalCaps& caps, const WriterOptions& options, const OwnShape& own = {},
+                         bool mouse = false);

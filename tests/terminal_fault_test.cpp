@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/observed_terminals.h"
 #include "support/pty_program.h"
 
 namespace {
@@ -589,6 +590,81 @@ TEST(TerminalStalled, AStormOfResumesWhileTheReaderHasStoppedUsesNoCpu) {
     child.Pty().Signal(SIGTERM);
     ExpectEnded(child.WaitForEnd(kEndLimit), 128 + SIGTERM, "SIGTERM after the storm");
   }
+}
+
+// With --mouse on a terminal known to report it, every ending turns the
+// mouse's modes off before the terminal is given back: the last key, Ctrl-C,
+// a run-time error, the rescue print of a file that could not be written,
+// the ending signals (a hung-up terminal takes nothing more); so does
+// Ctrl-Z, and fg turns them on.
+TEST(TerminalMouse, EveryEndingAndEverySuspendTurnsTheMouseOff) {
+  enum class How { Keys, Signal, FileTooLarge };
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Keys;
+    How End;
+    int Signal;
+    int Status;
+    bool FileIsADirectory = false;
+  };
+  const std::vector<std::string> toField = {"\r", "\r", "a"};
+  const Case cases[] = {
+      {"normal run", kUntouchedRun, How::Keys, 0, 0},
+      {"Ctrl-C in the field editor", {"\r", "\r", "a", std::string(kCtrlC)}, How::Keys, 0, 255},
+      {"error creating TAVIX.APP", kUntouchedRun, How::Keys, 0, 5, true},
+      {"the file too large at the end, printed instead", {}, How::FileTooLarge, 0, 101},
+      {"SIGTERM", toField, How::Signal, SIGTERM, 128 + SIGTERM},
+      {"SIGQUIT", toField, How::Signal, SIGQUIT, 128 + SIGQUIT},
+      {"SIGSEGV", toField, How::Signal, SIGSEGV, 128 + SIGSEGV},
+      {"SIGUSR1", toField, How::Signal, SIGUSR1, 128 + SIGUSR1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PtyChild child({.Limits = {{RLIMIT_CORE, 0}}, .Answers = PtyAnswers(Observed("xterm"))});
+    if (c.FileIsADirectory) {
+      ASSERT_TRUE(fs::create_directory(child.Directory() + "/TAVIX.APP"));
+    }
+    ASSERT_TRUE(child.Start({JoinkitBinary(), "--mouse"}));
+    child.Settle();
+    child.TypeWhileRunning(c.Keys);
+    if (c.End == How::FileTooLarge) {
+      child.TypeWhileRunning({kUntouchedRun.begin(), kUntouchedRun.end() - 2});
+      const rlimit small{0, 0};
+      ASSERT_EQ(prlimit(child.Pty().Pid(), RLIMIT_FSIZE, &small, nullptr), 0);
+      child.TypeWhileRunning({kUntouchedRun.end() - 2, kUntouchedRun.end()});
+    }
+    if (c.End == How::Signal) child.Pty().Signal(c.Signal);
+    EXPECT_EQ(child.WaitForEnd(kEndLimit).Status, c.Status);
+    const std::string& out = child.Pty().Output();
+    if (c.End == How::FileTooLarge) {
+      EXPECT_NE(out.find("Your Name    - "), std::string::npos) << "no rescue print";
+    }
+    for (int mode : {1000, 1006}) {
+      EXPECT_TRUE(PrivateModeEverSet(out, mode)) << mode << " never set";
+      EXPECT_EQ(PrivateModeAfter(out, mode), false) << mode << " left on";
+    }
+  }
+
+  // Here the stop is refused (the program leads an orphaned process group)
+  // and it takes the terminal back at once, as after fg.
+  PtyChild child({.Answers = PtyAnswers(Observed("xterm"))});
+  ASSERT_TRUE(child.Start({JoinkitBinary(), "--mouse"}));
+  child.Settle();
+  child.Type("\r");
+  ASSERT_TRUE(child.Pty().Send("\x1a"));
+  child.Pty().Signal(SIGCONT);
+  const std::string after = child.Pty().Collect(300).Bytes;
+  size_t left = std::string::npos;  // the end of what gives the terminal back
+  for (size_t at = after.find("\x1b[?"); at != std::string::npos && left == std::string::npos; at = after.find("\x1b[?", at + 1))
+    if (PrivateModeAfter(after.substr(0, after.find_first_of("hl", at) + 1), 1049) == false) left = after.find_first_of("hl", at) + 1;
+  ASSERT_NE(left, std::string::npos) << "Ctrl-Z did not give the terminal back";
+  EXPECT_EQ(PrivateModeAfter(after.substr(0, left), 1000), false) << "on through Ctrl-Z";
+  EXPECT_EQ(PrivateModeAfter(after.substr(0, left), 1006), false) << "on through Ctrl-Z";
+  EXPECT_EQ(PrivateModeAfter(after, 1000), true) << "off after fg";
+  EXPECT_EQ(PrivateModeAfter(after, 1006), true) << "off after fg";
+  child.Send(kCtrlC);
+  EXPECT_EQ(child.WaitForEnd(kEndLimit).Status, 255);
+  EXPECT_EQ(PrivateModeAfter(child.Pty().Output(), 1000), false);
 }
 
 }  // namespace

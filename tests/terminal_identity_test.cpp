@@ -253,6 +253,47 @@ TEST(TerminalIdentity, EveryStateOfTheSynchronizedOutputAnswer) {
   }
 }
 
+// The mouse goes to every terminal of the table but dvtm, and to one not in
+// it only when it answers the query of mode 1006 as a mode it can switch.
+TEST(TerminalIdentity, TheMouseGoesWhereTheTableOrTheModeQuerySaysItIsReported) {
+  std::mt19937 random(7);
+  for (const ObservedTerminal& t : ObservedTerminals()) {
+    std::string stream;
+    for (const std::string& a : t.Answers) stream += a;
+    std::string keys;
+    Environment env;
+    env.Term = t.Term;
+    if (std::string(t.Row) == "dvtm") env.Term = "dvtm-256color";
+    const TerminalIdentity id = Decoded(EntryOf(t), stream, random, keys);
+    EXPECT_EQ(ReportsSgrMouse(id, env), std::string(t.Row) != "dvtm") << t.Name;
+  }
+  const struct {
+    const char* Answer;
+    bool Mouse;
+    const char* Reported;
+  } states[] = {
+      {"", false, "no answer"},
+      {"\x1b[?1006;0$y", false, "0, not recognised"},
+      {"\x1b[?1006;1$y", true, "1, set"},
+      {"\x1b[?1006;2$y", true, "2, reset"},
+      {"\x1b[?1006;4$y", false, "4, permanently reset"},
+  };
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  for (const auto& state : states) {
+    std::string keys;
+    // A DA2 no row has: a terminal not in the table.
+    const TerminalIdentity id = Decoded(caps, std::string("\x1b[>0;100;0c") + state.Answer + "\x1b[?1;2c", random, keys);
+    EXPECT_EQ(keys, "");
+    EXPECT_EQ(IdentifiedTerminal(id, {}), "unknown");
+    EXPECT_EQ(ReportsSgrMouse(id, {}), state.Mouse) << state.Reported;
+    const std::string report = TerminalReport(caps, id, {});
+    EXPECT_NE(report.find(std::string("mode 1006 (CSI ? 1006 $ p):       ") + state.Reported + "\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find(state.Mouse ? "SGR reports (modes 1000 and 1006)" : "not asked for"), std::string::npos);
+  }
+  EXPECT_EQ(IdentityQueries(true), "\x1b[>q\x1b[>c\x1b[?2026$p\x1bP$q q\x1b\\\x1b[?1006$p\x1b[c");
+}
+
 TEST(TerminalIdentity, BeforeAnyAnswerNothingThatGarbles) {
   TerminalIdentity id;
   EXPECT_FALSE(id.Complete());

@@ -218,7 +218,7 @@ TEST(KeyDecoder, EscapeMixtures) {
       {"\x1b[99~z", Keys({"z"})},              // unknown keys vanish whole
       {"\x1b[99999999999~z", Keys({"z"})},     // so do numbers past any key's
       {"\x1b[1;99999999999Dz", Keys({"z"})},
-      {"\x1b[<0;5;5Mq", Keys({"q"})},          // so do mouse reports
+      {"\x1b[<0;5;5mq", Keys({"q"})},          // so do the mouse's releases
       {"\x1bOp\x1bOM", Keys({"0", "Enter"})},  // application keypad
       {"\x1b", Keys({"Esc"})},
       {"\x1b[", "@26"},                        // Alt-[ typed by hand
@@ -311,6 +311,8 @@ TEST(KeyDecoder, CtrlCAlwaysBreaks) {
       {"inside a paste end", "\x1b[200~ab\x1b[20", 100},
       {"inside a paste", "\x1b[200~ab", 100},
       {"inside a UTF-8 character", "\xC3", 100},
+      {"inside a mouse report", "\x1b[<0;12", 100},
+      {"inside an X10 mouse report", "\x1b[M ", 100},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder(BuildKeyTable(CapsFor("xterm-256color")));
@@ -409,6 +411,80 @@ TEST(KeyDecoder, EveryKeySplitAtEveryByteWithTheRestWaiting) {
       }
     }
   }
+}
+
+// The mouse's reports as terminals send them: SGR (mode 1006) and X10 (mode
+// 1000 alone), presses, releases, the wheel and buttons that mean nothing
+// here. Whole, split at every byte with the rest waiting, or with the rest
+// late, between two keys: the same keys, and no report ever typed as text.
+TEST(KeyDecoder, MouseReportsInEverySplit) {
+  const struct {
+    std::string Bytes;
+    std::string Keys;
+  } cases[] = {
+      {"\x1b[<0;10;5M", Keys({"Click@10,5"})},
+      {"\x1b[<0;10;5m", ""},  // the release
+      {"\x1b[<64;1;1M", Keys({"WheelUp@1,1"})},
+      {"\x1b[<65;80;25M", Keys({"WheelDown@80,25"})},
+      {"\x1b[<16;3;4M", Keys({"Click@3,4"})},  // with Ctrl, Meta (8) or Shift (4)
+      {"\x1b[<12;3;4M", Keys({"Click@3,4"})},
+      {"\x1b[<1;3;4M", ""},                 // the middle button
+      {"\x1b[<2;3;4M", ""},                 // the right one
+      {"\x1b[<32;3;4M", ""},                // a move with the button down
+      {"\x1b[<66;3;4M", ""},                // the wheel sideways
+      // Keys() names screen cells only: these are the terminal's.
+      {"\x1b[<0;255;200M", "Click@255,200"},
+      {"\x1b[<0;256;4M", ""},               // beyond any screen this shows
+      {"\x1b[<0;0;4M", ""},
+      {"\x1b[<0;3M", ""},
+      {"\x1b[<0;3;4;5M", ""},
+      {"\x1b[<0;3:1;4M", ""},
+      {"\x1b[M *%", Keys({"Click@10,5"})},
+      {"\x1b[M#*%", ""},  // X10's release names no button
+      {"\x1b[M`!!", Keys({"WheelUp@1,1"})},
+      {"\x1b[Ma!!", Keys({"WheelDown@1,1"})},
+      {"\x1b[M\"*%", ""},
+      {"\x1b[M0*%", Keys({"Click@10,5"})},  // with Ctrl
+      // Past column 95 the bytes are above 127: raw numbers, not UTF-8.
+      {"\x1b[M \xE8\xC3", "Click@200,163"},
+  };
+  constexpr int kLongAgo = 20 * kEscDelayMs;
+  const std::vector<KeySequence> table = BuildKeyTable(CapsFor("xterm-256color"));
+  for (const auto& c : cases) {
+    const std::string stream = "a" + c.Bytes + "b";
+    const std::string expected = Joined(Joined(Keys({"a"}), c.Keys), Keys({"b"}));
+    KeyDecoder whole(table);
+    EXPECT_EQ(DecodeSettled(whole, stream), expected) << Escaped(c.Bytes);
+    for (size_t cut = 2; cut <= c.Bytes.size(); ++cut) {
+      KeyDecoder waiting(table);
+      std::string got = Take(waiting, stream.substr(0, cut), kLongAgo, true);
+      got = Joined(got, DecodeSettled(waiting, stream.substr(cut)));
+      EXPECT_EQ(got, expected) << Escaped(c.Bytes) << " cut after " << cut << ", the rest waiting";
+      // An Esc alone that long is the Esc key, whatever follows it.
+      if (cut == 2) continue;
+      KeyDecoder late(table);
+      got = Take(late, stream.substr(0, cut), 400);
+      got = Joined(got, DecodeSettled(late, stream.substr(cut)));
+      EXPECT_EQ(got, expected) << Escaped(c.Bytes) << " cut after " << cut << ", the rest 400 ms late";
+    }
+  }
+}
+
+// A report whose rest never comes, or that something else cuts short, goes
+// whole; what cut it is read as itself.
+TEST(KeyDecoder, AMouseReportCutShortIsDroppedNeverTyped) {
+  const std::vector<KeySequence> table = BuildKeyTable(CapsFor("xterm-256color"));
+  for (const char* partial : {"\x1b[<", "\x1b[<0", "\x1b[<0;10;", "\x1b[<0;10;5", "\x1b[M", "\x1b[M ", "\x1b[M *"}) {
+    KeyDecoder decoder(table);
+    EXPECT_EQ(Take(decoder, partial, 499), "") << Escaped(partial);
+    EXPECT_TRUE(decoder.HasPending()) << Escaped(partial);
+    EXPECT_EQ(Take(decoder, "", 500), "") << Escaped(partial);
+    EXPECT_FALSE(decoder.HasPending()) << Escaped(partial);
+    EXPECT_EQ(DecodeSettled(decoder, "ok"), Keys({"o", "k"})) << Escaped(partial);
+  }
+  KeyDecoder decoder(table);
+  EXPECT_EQ(DecodeSettled(decoder, "\x1b[<0;10\x1b[<0;3;4M\x1b[M *\x1b[A\x1b[<0;1\rx"),
+            Keys({"Click@3,4", "Up", "Enter", "x"}));
 }
 
 // On a slow link the rest of a key may come well after its start; only a

@@ -34,6 +34,16 @@ TEST(TerminalModes, JoinedWhereTheOrderDoesNotMatter) {
   }
 }
 
+// The mouse's modes only where asked for: the SGR form set before the
+// reports begin, and both off on the way out.
+TEST(TerminalModes, TheMouseOnlyWhereAskedFor) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  EXPECT_EQ(SetupBytes(caps, {}, true), "\x1b[?1049;1;2004;1006;1000h\x1b=");
+  EXPECT_EQ(RestoreBytes(caps, {}, {}, true), "\x1b(B\x1b[m\x1b[?25h\x1b[2 q\x1b[?2004;1;1049;1000;1006l\x1b>");
+  EXPECT_EQ(SetupBytes(caps, {}).find("100"), std::string::npos);
+  EXPECT_EQ(RestoreBytes(caps, {}).find("100"), std::string::npos);
+}
+
 // The shell goes on in the pen the restore leaves, after an exit and after
 // Ctrl-Z alike, wherever the program left it: the test terminal ignores the
 // alternate screen, as a terminal that keeps the pen on leaving it does.

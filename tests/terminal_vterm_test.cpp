@@ -13,6 +13,9 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "support/observed_terminals.h"
+#include "support/mouse_run.h"
+#include "support/pty_program.h"
+#include "support/pty_session.h"
 #include "support/screen_helpers.h"
 #include "support/terminal_caps_for.h"
 #include "support/terminal_emulator.h"
@@ -361,6 +364,121 @@ TEST(AgainstLibvterm, AnswersTheStartUpQueries) {
   EXPECT_TRUE(identity.Complete());
   // Its own cursor as it starts: a blinking block.
   EXPECT_EQ(identity.CursorStyle, 1);
+}
+
+// libvterm, an emulator written elsewhere, as the terminal of the built
+// program on a pty: it answers the program's queries (it is in no table:
+// its answer to the mouse's mode decides), and a click on it is the report
+// it sends in the encoding the program's modes asked for, or nothing
+// without one.
+class VtermTerminal {
+ public:
+  explicit VtermTerminal(PtyProgram& program) : program_(program), vt_(vterm_new(ScreenRows, ScreenColumns)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(
+        vt_, [](const char* bytes, size_t size, void* user) { static_cast<std::string*>(user)->append(bytes, size); },
+        &sent_);
+    vterm_screen_reset(vterm_obtain_screen(vt_), 1);
+  }
+  ~VtermTerminal() { vterm_free(vt_); }
+  VtermTerminal(const VtermTerminal&) = delete;
+  VtermTerminal& operator=(const VtermTerminal&) = delete;
+
+  // Shows what the program writes and types back what libvterm sends,
+  // until the program has been quiet for a while.
+  void Settle() {
+    for (;;) {
+      SendBack();
+      const std::string out = program_.Pty().Collect(150).Bytes;
+      if (out.empty() && sent_.empty()) return;
+      vterm_input_write(vt_, out.data(), out.size());
+    }
+  }
+  // A key name of a mouse run: "Click@x,y", "WheelUp@x,y", "WheelDown@x,y"
+  // with the mouse, a single byte typed. Returns what libvterm sent.
+  std::string Do(const std::string& name) {
+    const size_t at = name.find('@');
+    std::string report;
+    if (at == std::string::npos) {
+      program_.Pty().Send(name);
+    } else {
+      const int column = std::stoi(name.substr(at + 1));
+      const int row = std::stoi(name.substr(name.find(',') + 1));
+      const std::string what = name.substr(0, at);
+      vterm_mouse_move(vt_, row - 1, column - 1, VTERM_MOD_NONE);
+      const int button = what == "Click" ? 1 : what == "WheelUp" ? 4 : 5;
+      vterm_mouse_button(vt_, button, true, VTERM_MOD_NONE);
+      if (button == 1) vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
+      report = sent_;
+    }
+    Settle();
+    return report;
+  }
+
+ private:
+  void SendBack() {
+    if (!sent_.empty()) program_.Pty().Send(sent_);
+    sent_.clear();
+  }
+
+  PtyProgram& program_;
+  VTerm* vt_;
+  std::string sent_;
+};
+
+// A whole run by mouse, with the texts typed, writes what was clicked and
+// typed; the mouse's modes go on once the terminal said it takes them, and
+// are off again at the end.
+TEST(AgainstLibvterm, AWholeRunByMouse) {
+  PtyProgram program;
+  ASSERT_TRUE(program.Start({JoinkitBinary(), "--mouse"}));
+  VtermTerminal terminal(program);
+  terminal.Settle();
+  std::string reports;
+  for (const std::string& name : MouseRunKeys()) reports += terminal.Do(name);
+  EXPECT_EQ(program.Pty().Finish(3000), 0);
+  EXPECT_NE(reports.find("\x1b[<0;40;12M"), std::string::npos) << "no SGR report was sent";
+  const std::string& out = program.Pty().Output();
+  for (int mode : {1000, 1006}) {
+    EXPECT_TRUE(PrivateModeEverSet(out, mode)) << mode;
+    EXPECT_EQ(PrivateModeAfter(out, mode), false) << mode << " left on";
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(program.Directory() + "/TAVIX.APP"), lines));
+  const std::vector<std::string> expected = MouseRunApplication();
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i != AppLine::Notice) {
+      EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    }
+  }
+}
+
+// Without --mouse no mouse mode is set at any point. This libvterm reports
+// clicks in the X10 form even so: the program takes them for nothing, and
+// the keys alone make the run, which touches no field.
+TEST(AgainstLibvterm, WithoutTheOptionNoMouseModeIsEverSetAndClicksDoNothing) {
+  PtyProgram program;
+  ASSERT_TRUE(program.Start());
+  VtermTerminal terminal(program);
+  terminal.Settle();
+  // The BBS name is edited while clicks come: none is typed into it.
+  for (const char* step : {"Click@40,12", "\r", "Click@10,11", "WheelDown@10,11", "\x1b", "\r", "Click@30,9",
+                           "Click@40,3", "\r", "\x1b", "Click@30,8", "\x1b", "n", "n", "n", "Click@52,13", "n",
+                           "Click@1,1", "\r"})
+    terminal.Do(step);
+  EXPECT_EQ(program.Pty().Finish(3000), 0);
+  for (int mode : {9, 1000, 1002, 1003, 1005, 1006, 1015})
+    EXPECT_FALSE(PrivateModeEverSet(program.Pty().Output(), mode)) << mode;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(program.Directory() + "/TAVIX.APP"), lines));
+  const std::vector<std::string> expected = UntouchedApplicationLines();
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i != AppLine::Notice) {
+      EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    }
+  }
 }
 
 #else

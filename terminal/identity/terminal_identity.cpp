@@ -30,6 +30,12 @@ constexpr const char* kDecscusr = "\x1b[%p1%d q";
 // end with 0.
 constexpr const char* kSync = "\x1b[?2026%?%p1%{1}%-%tl%eh%;";
 
+constexpr int kSgrMouseMode = 1006;
+
+// A DECRPM state that says the terminal knows the mode: 1 set, 2 reset (0
+// is not recognised, 3 and 4 permanent).
+bool Switchable(int state) { return state == 1 || state == 2; }
+
 bool InTmux(const Environment& env) { return env.Tmux || env.TermProgram == "tmux"; }
 bool InScreen(const Environment& env) { return env.Screen; }
 bool InDvtm(const Environment& env) { return env.Term.rfind("dvtm", 0) == 0; }
@@ -69,6 +75,11 @@ constexpr Da2Match kNoDa2{};
 //   none, its 0 is a fixed shape and terminfo has no Se; -1 none.
 // Bce: whether erasing paints the pen's background where terminfo says so
 //   (screen erases in the default background unless its bce option is on).
+// SgrMouse: whether the terminal reports the mouse in the SGR form (private
+//   modes 1000 and 1006) when asked: every terminal here that takes a mouse
+//   does, as their own documentation has it; dvtm keeps the mouse for
+//   itself. A terminal not in the table gets the mouse only where it
+//   answers CSI ? 1006 $ p as a mode it can switch.
 // Synchronized output is not in the table: every terminal here that reports
 //   mode 2026 as one it can switch (DECRPM state 1 or 2: kitty, xterm.js,
 //   tmux 3.5) does it, and those that report it permanently reset (VTE's 4)
@@ -85,55 +96,56 @@ struct KnownTerminal {
   bool Decscusr;
   bool ZeroIsOwn;
   bool Bce;
+  bool SgrMouse;
   int SeStandIn = -1;
 };
 
 constexpr KnownTerminal kKnownTerminals[] = {
-    // name          XTVERSION        min  DA2                   DA1  environment REP             wraps  DECSCUSR 0=own  bce
+    // name          XTVERSION        min  DA2                   DA1  environment REP             wraps  DECSCUSR 0=own  bce   mouse
     // xterm 379.
-    {"xterm",        "XTerm(",        0,   kNoDa2,               -1,  nullptr,    Repeats::Any,   true,  true,  false, true},
+    {"xterm",        "XTerm(",        0,   kNoDa2,               -1,  nullptr,    Repeats::Any,   true,  true,  false, true,  true},
     // tmux 3.5 repeats any glyph; up to 3.4 (3.3a seen) only a one-byte
     // one. Both stop a repeat at the margin and pass cursor shapes on.
-    {"tmux",         "tmux ",         305, kNoDa2,               -1,  nullptr,    Repeats::Any,   false, true,  false, true},
-    {"tmux",         "tmux ",         0,   Da2(84),              -1,  InTmux,     Repeats::Ascii, false, true,  false, true},
+    {"tmux",         "tmux ",         305, kNoDa2,               -1,  nullptr,    Repeats::Any,   false, true,  false, true,  true},
+    {"tmux",         "tmux ",         0,   Da2(84),              -1,  InTmux,     Repeats::Ascii, false, true,  false, true,  true},
     // konsole 22.12.3 repeats any glyph (box, shade and accented ones seen,
     // on coloured backgrounds too), on into the next row past the margin.
-    {"konsole",      "Konsole ",      0,   Da2Exactly(1, 115),   -1,  nullptr,    Repeats::Any,   true,  true,  true,  true},
+    {"konsole",      "Konsole ",      0,   Da2Exactly(1, 115),   -1,  nullptr,    Repeats::Any,   true,  true,  true,  true,  true},
     // kitty 0.26.5 repeats any glyph and wraps as konsole does; no Ss in its
     // terminfo entry, yet it takes the shapes.
-    {"kitty",        "kitty(",        0,   Da2Exactly(1, 4000),  -1,  nullptr,    Repeats::Any,   true,  true,  true,  true},
+    {"kitty",        "kitty(",        0,   Da2Exactly(1, 4000),  -1,  nullptr,    Repeats::Any,   true,  true,  true,  true,  true},
     // terminology 1.13.0.
-    {"terminology",  "terminology ",  0,   Da2(61),              -1,  nullptr,    Repeats::Ascii, false, true,  false, true},
+    {"terminology",  "terminology ",  0,   Da2(61),              -1,  nullptr,    Repeats::Ascii, false, true,  false, true,  true},
     // xterm.js 6.0 answers DA2 only; 5.5 named itself.
-    {"xterm.js",     "xterm.js(",     0,   Da2Exactly(0, 276),   -1,  nullptr,    Repeats::Ascii, false, true,  false, true},
+    {"xterm.js",     "xterm.js(",     0,   Da2Exactly(0, 276),   -1,  nullptr,    Repeats::Ascii, false, true,  false, true,  true},
     // GNU screen 4.9.0: no REP, drops cursor shapes, erases in the default
     // background.
-    {"screen",       nullptr,         0,   Da2(83),              -1,  InScreen,   Repeats::None,  false, false, false, false},
+    {"screen",       nullptr,         0,   Da2(83),              -1,  InScreen,   Repeats::None,  false, false, false, false,  true},
     // rxvt-unicode 9.30 ignores REP. Its DECSCUSR 0 is a blinking block
     // whatever the profile says, and it reports no shape: a steady block,
     // its default and xterm's Se, is the likeliest to be the user's.
-    {"rxvt-unicode", nullptr,         0,   Da2(85),              -1,  nullptr,    Repeats::None,  false, true,  false, true, 2},
+    {"rxvt-unicode", nullptr,         0,   Da2(85),              -1,  nullptr,    Repeats::None,  false, true,  false, true, true,  2},
     // VTE 0.70.6 (xfce4-terminal 1.0.4, sakura 3.8.6) repeats any glyph (box,
     // shade and accented ones seen, on coloured backgrounds too) but stops
     // a repeat at the margin.
-    {"VTE",          nullptr,         0,   Da2(65),              -1,  nullptr,    Repeats::Any,   false, true,  true,  true},
+    {"VTE",          nullptr,         0,   Da2(65),              -1,  nullptr,    Repeats::Any,   false, true,  true,  true,  true},
     // mlterm 3.9.0 repeats any glyph, wrapping past the margin; no Ss in
     // its terminfo entry, yet it takes the shapes.
-    {"mlterm",       nullptr,         0,   Da2(24),              -1,  nullptr,    Repeats::Any,   true,  true,  false, true},
+    {"mlterm",       nullptr,         0,   Da2(24),              -1,  nullptr,    Repeats::Any,   true,  true,  false, true,  true},
     // alacritty 0.11.0 repeats any glyph, wrapping past the margin.
-    {"alacritty",    nullptr,         0,   Da2Exactly(0, 1700),  -1,  nullptr,    Repeats::Any,   true,  true,  true,  true},
+    {"alacritty",    nullptr,         0,   Da2Exactly(0, 1700),  -1,  nullptr,    Repeats::Any,   true,  true,  true,  true,  true},
     // qterminal 1.2.0 and cool-retro-term 1.2.0 (which ignores shapes)
     // repeat any glyph, wrapping past the margin.
-    {"qterminal",    nullptr,         0,   Da2Exactly(0, 115),   -1,  nullptr,    Repeats::Any,   true,  false, false, true},
+    {"qterminal",    nullptr,         0,   Da2Exactly(0, 115),   -1,  nullptr,    Repeats::Any,   true,  false, false, true,  true},
     // mosh 1.4.0 ignores REP: the rest of the row would shift.
-    {"mosh",         nullptr,         0,   Da2Exactly(1, 10),    -1,  nullptr,    Repeats::None,  false, false, false, true},
+    {"mosh",         nullptr,         0,   Da2Exactly(1, 10),    -1,  nullptr,    Repeats::None,  false, false, false, true,  true},
     // st 0.9 answers every query with one DA1. It repeats any glyph,
     // wrapping past the margin, but its own entry has no rep: only an
     // entry with one (TERM=xterm-256color) has it sent.
-    {"st",           nullptr,         0,   kNoDa2,               6,   nullptr,    Repeats::Any,   true,  false, false, true},
+    {"st",           nullptr,         0,   kNoDa2,               6,   nullptr,    Repeats::Any,   true,  false, false, true,  true},
     // dvtm 0.15 answers nothing; its entry has neither rep nor Ss.
-    {"dvtm",         nullptr,         0,   kNoDa2,               -1,  InDvtm,     Repeats::None,  false, false, false, true},
-    {"unknown",      nullptr,         0,   kNoDa2,               -1,  nullptr,    Repeats::None,  false, false, false, true},
+    {"dvtm",         nullptr,         0,   kNoDa2,               -1,  InDvtm,     Repeats::None,  false, false, false, true,  false},
+    {"unknown",      nullptr,         0,   kNoDa2,               -1,  nullptr,    Repeats::None,  false, false, false, true,  false},
 };
 
 const KnownTerminal& Unknown() { return kKnownTerminals[std::size(kKnownTerminals) - 1]; }
@@ -180,7 +192,9 @@ std::string Variable(const char* name) {
 
 }  // namespace
 
-std::string IdentityQueries() { return "\x1b[>q\x1b[>c\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c"; }
+std::string IdentityQueries(bool mouse) {
+  return std::string("\x1b[>q\x1b[>c\x1b[?2026$p\x1bP$q q\x1b\\") + (mouse ? "\x1b[?1006$p" : "") + "\x1b[c";
+}
 
 // A double horizontal line, the commonest glyph of the frames.
 std::string WidthProbe(const std::string& moveThere) { return moveThere + "\xe2\x95\x90\x1b[6n"; }
@@ -196,6 +210,7 @@ void TerminalIdentity::Absorb(const TerminalReply& reply) {
       break;
     case TerminalReply::Kind::Mode:
       if (reply.Params.size() >= 2 && reply.Params[0] == kSyncMode) SyncState = reply.Params[1];
+      if (reply.Params.size() >= 2 && reply.Params[0] == kSgrMouseMode) MouseState = reply.Params[1];
       break;
     case TerminalReply::Kind::CursorStyle:
       CursorStyleAnswered = true;
@@ -258,6 +273,11 @@ WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdenti
   options.NoColor = env.NoColor;
   options.WideBoxGlyphs = env.Utf8 && identity.BoxGlyphCells >= 2;
   return options;
+}
+
+bool ReportsSgrMouse(const TerminalIdentity& identity, const Environment& env) {
+  const KnownTerminal& known = Identify(identity, env);
+  return &known == &Unknown() ? Switchable(identity.MouseState) : known.SgrMouse;
 }
 
 OwnShape OwnShapeOf(const TerminalIdentity& identity, const Environment& env) {

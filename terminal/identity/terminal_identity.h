@@ -15,8 +15,9 @@
 // The start-up queries: XTVERSION, secondary attributes, the state of
 // synchronized output and the cursor style (DECRQSS for DECSCUSR), then
 // primary attributes, which every terminal answers, so that its answer
-// ends the others.
-std::string IdentityQueries();
+// ends the others. With mouse, the state of the mouse's SGR mode (1006) is
+// asked too, before primary attributes.
+std::string IdentityQueries(bool mouse = false);
 // Whether the terminal draws a box glyph in one cell: the glyph written at
 // the start of a row (moveThere goes there, never to row 1), then the
 // cursor's position asked for. Sent ahead of the queries, where the screen
@@ -30,6 +31,7 @@ struct TerminalIdentity {
   std::vector<int> Primary;       // DA1 parameters
   bool PrimarySeen = false;       // DA1: no more answers will come
   int SyncState = -1;             // DECRPM of mode 2026; -1 unanswered
+  int MouseState = -1;            // DECRPM of mode 1006 (the mouse's SGR form)
   int CursorStyle = -1;           // the DECSCUSR shape reported; -1 none
   bool CursorStyleAnswered = false;  // DECRQSS answered, if only with "not known"
   int BoxGlyphCells = 0;          // cells the probe's box glyph took; 0 unanswered
@@ -71,6 +73,11 @@ TerminalCaps PatchedCaps(TerminalCaps terminfo, const ProvenFeatures& proven);
 // The options the writer uses on this terminal (caps: patched). Before the
 // answers come, and for a terminal that never answers, the conservative set.
 WriterOptions ChooseWriterOptions(const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env);
+
+// Whether the terminal reports the mouse in the SGR form when asked: what
+// the table of known terminals says, or for one not in it, its answer to
+// the query of mode 1006.
+bool ReportsSgrMouse(const TerminalIdentity& identity, const Environment& env);
 
 // What the terminal told of the user's own cursor shape, and whether its
 // DECSCUSR 0 stands for it, for the way out and a suspend.

@@ -43,7 +43,8 @@ bool Ask(int fd, const TerminalCaps& caps, TerminalIdentity& identity) {
     const std::string probe = IsUtf8Codeset(LocaleCodeset())
                                   ? WidthProbe("\r\n") + "\r" + ExpandCap(caps.Get(Cap::el)) + ExpandCap(caps.Get(Cap::cuu1))
                                   : "";
-    out.Send(probe + IdentityQueries());
+    // The mouse's mode too, so that a report tells whether --mouse works.
+    out.Send(probe + IdentityQueries(true));
     out.WritePendingWithin(kReportAnswerWaitMs);
     const AnswerWait wait{.WaitMs = MsUntil(deadline), .SignalEnds = false, .BreakEnds = true};
     const auto absorb = [&identity](const TerminalReply& reply) { identity.Absorb(reply); };
@@ -105,6 +106,7 @@ void AnswersAndSurroundings(ReportLines& r, const TerminalCaps& caps, const Term
   r.Line("XTVERSION (CSI > q):", identity.Version.empty() ? "no answer" : identity.Version);
   r.Line("secondary attributes (CSI > c):", identity.Secondary.empty() ? "no answer" : ">" + Numbers(identity.Secondary) + "c");
   r.Line("mode 2026 (CSI ? 2026 $ p):", SyncAnswer(identity.SyncState));
+  r.Line("mode 1006 (CSI ? 1006 $ p):", SyncAnswer(identity.MouseState));
   r.Line("cursor style (DCS $ q SP q ST):", !identity.CursorStyleAnswered ? "no answer"
                                              : identity.CursorStyle < 0 ? "not known to it"
                                                                         : std::to_string(identity.CursorStyle) + " (CSI " + std::to_string(identity.CursorStyle) + " SP q)");
@@ -156,6 +158,7 @@ void WhatIsSent(ReportLines& r, const TerminalCaps& caps, const TerminalIdentity
   r.Line("erase in the pen's background:", patched.BackColorErase ? "yes" : "no");
   r.Line("synchronized output:", patched.Has(Cap::Sync) ? "yes" : "no");
   if (options.WideBoxGlyphs) r.Line("frame, shade and block glyphs:", "one-cell ASCII stand-ins (the terminal draws them wide)");
+  r.Line("the mouse, with --mouse:", ReportsSgrMouse(identity, env) ? "SGR reports (modes 1000 and 1006)" : "not asked for");
   r.Line("cursor shape at exit:", ExitShapeLine(caps, patched, identity, env, row));
 }
 

@@ -217,6 +217,35 @@ std::optional<KeyEvent> GenericKey(const ControlSequence& seq) {
   }
 }
 
+// The mouse's reports (modes 1000 and 1006, or the X10 encoding of 1000
+// alone): the button with Shift, Meta and Ctrl added as 4, 8 and 16, the
+// wheel as buttons 64 and 65, and the terminal cell. A press of the left
+// button is a click and the wheel turns; releases, the other buttons and
+// anything else a terminal may report mean nothing here: none.
+std::optional<KeyEvent> MouseReportKey(int button, int column, int row, bool press) {
+  constexpr int kModifiers = 4 | 8 | 16;
+  if (!press || column < 1 || row < 1 || column > 255 || row > 255) return std::nullopt;
+  const auto at = [&](uint8_t scan) { return MouseKey(scan, static_cast<uint8_t>(column), static_cast<uint8_t>(row)); };
+  switch (button & ~kModifiers) {
+    case 0: return at(Scan::MouseClick);
+    case 64: return at(Scan::WheelUp);
+    case 65: return at(Scan::WheelDown);
+    default: return std::nullopt;
+  }
+}
+
+// CSI < Pb ; Px ; Py M for a press, m for a release.
+std::optional<KeyEvent> SgrMouseKey(const ControlSequence& seq) {
+  if (seq.Malformed || !seq.Intermediates.empty() || (seq.Final != 'M' && seq.Final != 'm')) return std::nullopt;
+  const std::optional<std::vector<int>> params = ReadParameters(seq.Params, 0, 99999);
+  if (!params || params->size() != 3) return std::nullopt;
+  return MouseReportKey((*params)[0], (*params)[1], (*params)[2], seq.Final == 'M');
+}
+
+// The X10 encoding: ESC [ M and three bytes, each its number + 32.
+constexpr std::string_view kX10Mouse = "\x1b[M";
+constexpr size_t kX10Length = 6;
+
 DecodeStep StepOf(DecodeStep::Kind kind) {
   DecodeStep step;
   step.What = kind;
@@ -444,15 +473,43 @@ DecodeStep KeyDecoder::NextKeySequence() {
         step.Reply = std::move(*position);
         return step;
       }
-      const std::optional<KeyEvent> key = GenericKey(lexer.Sequence());
+      const ControlSequence& seq = lexer.Sequence();
+      const std::optional<KeyEvent> key = seq.Private == '<' ? SgrMouseKey(seq) : GenericKey(seq);
       return key ? KeyStep(*key) : kConsumed;  // else a key this program has no use for
     }
     case SequenceLexer::Status::Broken:
+      // A mouse report cut short goes whole, never as text; the byte that
+      // cut it (Ctrl-C, the Esc of what follows) is read afresh.
+      if (lexer.Sequence().Private == '<') {
+        Drop(2 + lexed.Used);
+        return kConsumed;
+      }
       break;
   }
   // A byte that no sequence holds: Alt-[ or Alt-O typed by hand, then it.
   Drop(2);
   return KeyStep(*AltKey(static_cast<uint8_t>(buf[1])));
+}
+
+// Its three bytes may be anything from 32 up (a column past 95 is a byte
+// from 128), so they are taken raw, not as characters; only Ctrl-C and an
+// Esc cut the report short, and are then read afresh.
+DecodeStep KeyDecoder::NextX10Mouse() {
+  const std::string_view buf = Pending();
+  for (size_t i = kX10Mouse.size(); i < std::min(buf.size(), kX10Length); ++i) {
+    if (buf[i] != kCtrlC && buf[i] != '\x1b') continue;
+    Drop(i);
+    return kConsumed;
+  }
+  if (buf.size() < kX10Length) {
+    if (!Settled(SlowMs())) return WaitStep(SlowMs());
+    Drop(buf.size());  // the rest of it never came
+    return kConsumed;
+  }
+  auto number = [&](size_t i) { return static_cast<uint8_t>(buf[i]) - 32; };
+  const std::optional<KeyEvent> key = MouseReportKey(number(3), number(4), number(5), (number(3) & 3) != 3);
+  Drop(kX10Length);
+  return key ? KeyStep(*key) : kConsumed;
 }
 
 KeyDecoder::FrontMatch KeyDecoder::MatchFront(std::string_view buf) const {
@@ -492,6 +549,7 @@ DecodeStep KeyDecoder::NextEscape() {
     Drop(1);
     return KeyStep(Ord(Key::Esc));
   }
+  if (buf.substr(0, kX10Mouse.size()) == kX10Mouse) return NextX10Mouse();
   const auto second = static_cast<uint8_t>(buf[1]);
   if ((second == '[' || second == 'O') && buf.size() > 2) return NextKeySequence();
   if (second == 0x1b) {

@@ -87,6 +87,11 @@ class KeyDecoder {
   // inputWaiting false (a poll with no timeout that finds nothing), and
   // counts quietMs from that poll; a Wait then bounds its next poll.
   //
+  // The mouse's reports, in the SGR form (mode 1006) and the X10 one, come
+  // out as the Mouse key for a left press or a wheel turn, with the
+  // terminal cell; releases and other buttons are dropped, and a report
+  // cut short or malformed goes whole, never typed as text.
+  //
   // Answers to the start-up queries (XTVERSION, DA1, DA2, DECRPM, see
   // TerminalReply) come out as Reply wherever they fall in the input,
   // also inside a paste, and are never keys. Ctrl-C is the Break key
@@ -114,6 +119,7 @@ class KeyDecoder {
   DecodeStep NextInOpen();
   DecodeStep NextEscape();
   DecodeStep NextKeySequence();
+  DecodeStep NextX10Mouse();
   DecodeStep NextInPaste();
   DecodeStep NextUtf8();
   DecodeStep NextSingleByte();

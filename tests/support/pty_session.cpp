@@ -98,6 +98,12 @@ std::optional<bool> PrivateModeAfter(std::string_view bytes, int mode) {
   return state;
 }
 
+bool PrivateModeEverSet(std::string_view bytes, int mode) {
+  for (size_t at = bytes.find("\x1b[?"); at != std::string_view::npos; at = bytes.find("\x1b[?", at + 1))
+    if (PrivateModeAfter(bytes.substr(at, bytes.find_first_of("hl", at) + 1 - at), mode) == true) return true;
+  return false;
+}
+
 void PtySession::Track(std::string_view bytes) {
   // xterm's cursor keys follow DECCKM: private mode 1 set selects the SS3
   // forms that terminfo's smkx asks for, reset the CSI ones.

@@ -73,6 +73,8 @@ struct PtyOptions {
 // `bytes` (CSI ? Pm h or l, several modes a sequence); nothing where the
 // bytes never set or reset it.
 std::optional<bool> PrivateModeAfter(std::string_view bytes, int mode);
+// Whether the bytes set the DEC private mode anywhere, whatever came after.
+bool PrivateModeEverSet(std::string_view bytes, int mode);
 
 class PtySession {
  public:
