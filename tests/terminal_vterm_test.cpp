@@ -373,7 +373,8 @@ TEST(AgainstLibvterm, AnswersTheStartUpQueries) {
 // without one.
 class VtermTerminal {
  public:
-  explicit VtermTerminal(PtyProgram& program) : program_(program), vt_(vterm_new(ScreenRows, ScreenColumns)) {
+  explicit VtermTerminal(PtyProgram& program, int rows = ScreenRows, int columns = ScreenColumns)
+      : program_(program), vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(
         vt_, [](const char* bytes, size_t size, void* user) { static_cast<std::string*>(user)->append(bytes, size); },
@@ -393,6 +394,21 @@ class VtermTerminal {
       if (out.empty() && sent_.empty()) return;
       vterm_input_write(vt_, out.data(), out.size());
     }
+  }
+  // Where libvterm shows the text, as "x,y" for a key name; "" where not.
+  std::string Find(const std::string& text) const {
+    VTermScreen* screen = vterm_obtain_screen(vt_);
+    for (int row = 0; row < rows_; ++row) {
+      std::string line;
+      for (int column = 0; column < columns_; ++column) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+        line += cell.chars[0] > 0 && cell.chars[0] < 128 ? static_cast<char>(cell.chars[0]) : ' ';
+      }
+      if (const size_t at = line.find(text); at != std::string::npos)
+        return std::to_string(at + 1) + "," + std::to_string(row + 1);
+    }
+    return "";
   }
   // A key name of a mouse run: "Click@x,y", "WheelUp@x,y", "WheelDown@x,y"
   // with the mouse, a single byte typed. Returns what libvterm sent.
@@ -423,6 +439,8 @@ class VtermTerminal {
 
   PtyProgram& program_;
   VTerm* vt_;
+  int rows_;
+  int columns_;
   std::string sent_;
 };
 
@@ -452,6 +470,33 @@ TEST(AgainstLibvterm, AWholeRunByMouse) {
       EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     }
   }
+}
+
+// On a terminal smaller than the screen a click lands on the screen cell
+// that the view shows where it was clicked: found by what libvterm shows.
+TEST(AgainstLibvterm, AClickThroughTheViewOfASmallerTerminal) {
+  PtyOptions options;
+  options.Columns = 60;
+  options.Rows = 18;
+  PtyProgram program(options);
+  ASSERT_TRUE(program.Start({JoinkitBinary(), "--mouse"}));
+  VtermTerminal terminal(program, options.Rows, options.Columns);
+  terminal.Settle();
+  terminal.Do("Click@1,1");
+  const std::string street = terminal.Find("Street Address");
+  ASSERT_NE(street, "") << "the form's second row is not in the view";
+  EXPECT_NE(street, "4,12") << "the view shows the row where the screen has it: nothing to map";
+  terminal.Do("Click@" + street);
+  for (const char* key : {"E", "l", "m"}) terminal.Do(key);
+  const std::string proceed = terminal.Find("Continue");
+  ASSERT_NE(proceed, "");
+  terminal.Do("Click@" + proceed);
+  for (const char* key : {"\x1b", "\x1b", "n", "n", "n", "n", "\r"}) terminal.Do(key);
+  EXPECT_EQ(program.Pty().Finish(3000), 0);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(SplitCrLfLines(ReadFileBytes(program.Directory() + "/TAVIX.APP"), lines));
+  ASSERT_GT(lines.size(), AppLine::StreetAddress);
+  EXPECT_EQ(lines[AppLine::StreetAddress], "Address      - Elm");
 }
 
 // Without --mouse no mouse mode is set at any point. This libvterm reports

@@ -48,6 +48,8 @@ void KeyQueue::Push(KeyEvent key) {
     char shift = kLinuxShiftState;
     if (ioctl(inFd_, TIOCLINUX, &shift) == 0) key = ApplyLinuxShiftState(key, shift);
   }
+  // A click on the size notice was aimed at nothing the screen shows.
+  if (!accepting_ && key.What == KeyEvent::Kind::Mouse) return;
   if (BreakQueued() || Full()) return;
   keys_.push_back(key);
 }
