@@ -15,15 +15,21 @@ std::string Cheapest::Times(const std::string& s, int n) {
 
 FramePrices::FramePrices(const TerminalCaps& caps) : caps_(caps) { Reload(); }
 
-void FramePrices::Reload() {
-  const TerminalCaps& caps = caps_;
-  ansi_ = caps.Has(Cap::setaf);
+// What was expanded on demand.
+void FramePrices::Forget() {
   for (auto* table : {&cuf_, &cub_, &ech_, &ich_, &dch_, &hpa_}) table->fill(std::nullopt);
   for (auto* table : {&cud_, &cuu_, &vpa_}) table->fill(std::nullopt);
   cup_.fill(std::nullopt);
   fg_.fill(std::nullopt);
   bg_.fill(std::nullopt);
+  repeatTail_.assign(ScreenCellCount + 1, std::nullopt);
   repeatAny_ = false;
+}
+
+void FramePrices::Reload() {
+  const TerminalCaps& caps = caps_;
+  ansi_ = caps.Has(Cap::setaf);
+  Forget();
   auto get = [&](Cap cap, int a = 0, int b = 0) {
     return caps.Has(cap) ? ExpandCap(caps.Get(cap), a, b) : std::string();
   };
@@ -58,7 +64,6 @@ void FramePrices::Reload() {
     repeatAny_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1) &&
                  a.find('A', 1) == std::string::npos;
   }
-  repeatTail_.assign(ScreenCellCount + 1, std::nullopt);
 }
 
 // setf/setb count colours in the DOS order.

@@ -107,6 +107,7 @@ class FramePrices {
 
  private:
   void SplitSgr0();
+  void Forget();
   using Expanded = std::optional<std::string>;
   static const std::string kNone;
   static constexpr int CellIndex(int row, int column) { return (row - 1) * ScreenColumns + (column - 1); }
