@@ -25,10 +25,14 @@ constexpr int kRestoreWaitMs = 400;
 // ...and the note after them this long, which keeps an ending within the
 // bound the lines after a run have.
 constexpr int kNoteWaitMs = 100;
+// ...and, before the modes are put back, the answers to the start-up queries
+// this long, if they are still on their way (the first moments of a run).
+constexpr int kAnswersWaitMs = 150;
 
 volatile sig_atomic_t g_notes[4] = {};
 volatile sig_atomic_t g_oweScreen = 0;
 volatile sig_atomic_t g_oweModes = 0;
+volatile sig_atomic_t g_oweAnswers = 0;
 int g_inFd = -1;
 int g_outFd = -1;
 int g_wakeFd = -1;
@@ -139,10 +143,39 @@ void OnSuspend(int) {
   errno = savedErrno;
 }
 
+// The answers to the start-up queries still on their way are read away
+// while the modes are still the program's, up to the primary attributes
+// (CSI ? ... c), which end them, so that the shell does not get them as
+// typing; with what was typed meanwhile. Safe inside a handler.
+void ReadAnswersAway() {
+  if (!g_oweAnswers || g_inFd < 0) return;
+  const long long deadline = NowMs() + kAnswersWaitMs;
+  int state = 0;  // 1: ESC, 2: ESC [, 3: ESC [ ? and its parameters
+  for (long long left = kAnswersWaitMs; left > 0; left = deadline - NowMs()) {
+    pollfd in{g_inFd, POLLIN, 0};
+    if (poll(&in, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = read(g_inFd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (state == 3 && c == 'c') return;
+      if (c == '\x1b') state = 1;
+      else if (state == 1 && c == '[') state = 2;
+      else if (state == 2 && c == '?') state = 3;
+      else if (!(state == 3 && ((c >= '0' && c <= '9') || c == ';'))) state = 0;
+    }
+  }
+}
+
 // Ending and crashing signals restore the terminal, then take their default
 // course, so a core dump or the parent still sees what happened.
 void OnEnd(int sig) {
-  PutTerminalBack();
+  const int savedErrno = errno;
+  PutScreenBack();
+  ReadAnswersAway();
+  PutModesBack();
+  errno = savedErrno;
   const NoteBuffer& note = g_endingNote[g_currentNote];
   WriteWithin(STDERR_FILENO, std::string_view(note.Bytes.data(), note.Length), kNoteWaitMs);
   g_oweScreen = 0;
@@ -230,6 +263,7 @@ std::span<const int> EndingSignals() {
 void SetTerminal(int inFd, int outFd, const termios& saved) {
   g_oweScreen = 0;
   g_oweModes = 0;
+  g_oweAnswers = 0;
   g_inFd = inFd;
   g_outFd = outFd;
   g_saved = saved;
@@ -253,6 +287,8 @@ void SetEndingNote(std::string_view bytes) {
 
 void OweScreen(bool owed) { g_oweScreen = owed ? 1 : 0; }
 void OweModes(bool owed) { g_oweModes = owed ? 1 : 0; }
+
+void OweAnswers(bool owed) { g_oweAnswers = owed ? 1 : 0; }
 
 void PutScreenBack() {
   const RestoreBuffer& restore = g_restore[g_current];

@@ -32,6 +32,10 @@ bool SetRestoreBytes(std::string_view bytes);
 // bytes once the set-up bytes went out, the modes once raw mode is on.
 void OweScreen(bool owed);
 void OweModes(bool owed);
+// The start-up queries went out and their last answer has not come: an
+// ending signal reads the answers away (for a bound) before the modes go
+// back, so that the shell never gets them as typing.
+void OweAnswers(bool owed);
 // Put back what is owed, now, without blocking for long on a terminal that
 // takes no output; safe inside a handler. The debt stays: a stopped program
 // takes the terminal over again when it continues.

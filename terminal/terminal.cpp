@@ -181,33 +181,13 @@ struct TerminalConsole::State {
 
   // The terminal answered a query; once its answers are in, frames use
   // what they allow.
-  void Absorb(const TerminalReply& reply) {
-    const bool before = Identity.Complete();
-    Identity.Absorb(reply);
-    if (before || !Identity.Complete()) return;
-    Caps = PatchedCaps(Terminfo, ProvenFeaturesOf(Terminfo, Identity, Surroundings));
-    Options = ChooseWriterOptions(Caps, Identity, Surroundings);
-    // What was drawn before the answers may be wrong on this terminal.
-    if (Writer.SetOptions(Options)) Pacer.Due(Clock::now());
-    // The way back turns the mouse off before the mouse is turned on.
-    TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options, OwnShapeOf(Identity, Surroundings), MouseWanted));
-    MouseOn = MouseWanted && ReportsSgrMouse(Identity, Surroundings);
-    Setup = SetupBytes(Caps, Options, MouseOn);
-    if (MouseOn) Out.Send(MouseOnBytes());
-  }
+  void Absorb(const TerminalReply& reply);
 
   // A click or wheel turn on a terminal cell, made one on the screen cell
   // that the cell shows; false where it shows none, or the mouse was not
   // asked for (another program may have left it on).
-  bool MouseOnScreen(KeyEvent& key) const {
-    if (key.What != KeyEvent::Kind::Mouse) return true;
-    if (!MouseOn || !Size.Fits()) return false;
-    const std::optional<CellPlace> at = Shown.View.ScreenPlace({key.Row, key.Column});
-    if (!at) return false;
-    key.Column = static_cast<uint8_t>(at->Column);
-    key.Row = static_cast<uint8_t>(at->Row);
-    return true;
-  }
+  bool MouseOnScreen(KeyEvent& key) const;
+
 
   // Reads and decodes what the tty holds, and acts on the answers in it;
   // the answer is as for KeyQueue::Take.
@@ -315,6 +295,7 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   const std::string probe = s.Surroundings.Utf8 ? WidthProbe(ExpandCap(s.Caps.Get(Cap::cup), 1, 0)) : "";
   s.Out.Send(s.Setup + probe + IdentityQueries(s.MouseWanted));
   s.QueriesSent = true;
+  TerminalSignals::OweAnswers(true);
   s.ReadSize();
   s.Keys.DetectLinuxConsole();
   // The answers, up to the last one, so that the first frame is drawn with
@@ -345,6 +326,35 @@ void TerminalConsole::Restore() {
   s.Steps.UndoAll();
 }
 
+// A click or wheel turn, made one on the screen cell the terminal cell shows.
+bool TerminalConsole::State::MouseOnScreen(KeyEvent& key) const {
+  if (key.What != KeyEvent::Kind::Mouse) return true;
+  if (!MouseOn || !Size.Fits()) return false;
+  const std::optional<CellPlace> at = Shown.View.ScreenPlace({key.Row, key.Column});
+  if (!at) return false;
+  key.Column = static_cast<uint8_t>(at->Column);
+  key.Row = static_cast<uint8_t>(at->Row);
+  return true;
+}
+
+// The terminal answered a query; once its answers are in, frames use what
+// they allow.
+void TerminalConsole::State::Absorb(const TerminalReply& reply) {
+  const bool before = Identity.Complete();
+  Identity.Absorb(reply);
+  if (before || !Identity.Complete()) return;
+  TerminalSignals::OweAnswers(false);
+  Caps = PatchedCaps(Terminfo, ProvenFeaturesOf(Terminfo, Identity, Surroundings));
+  Options = ChooseWriterOptions(Caps, Identity, Surroundings);
+  // What was drawn before the answers may be wrong on this terminal.
+  if (Writer.SetOptions(Options)) Pacer.Due(Clock::now());
+  // The way back turns the mouse off before the mouse is turned on.
+  TerminalSignals::SetRestoreBytes(RestoreBytes(Caps, Options, OwnShapeOf(Identity, Surroundings), MouseWanted));
+  MouseOn = MouseWanted && ReportsSgrMouse(Identity, Surroundings);
+  Setup = SetupBytes(Caps, Options, MouseOn);
+  if (MouseOn) Out.Send(MouseOnBytes());
+}
+
 // The answers to the start-up queries still on their way are read, so that
 // they do not land in the shell; what is typed meanwhile goes with them.
 void TerminalConsole::State::AwaitLastAnswers() {
@@ -355,6 +365,7 @@ void TerminalConsole::State::AwaitLastAnswers() {
   } catch (const ProgramStop&) {
     // The keyboard went away: nothing more can come.
   }
+  TerminalSignals::OweAnswers(false);
   Keys.Clear();
 }
 

@@ -315,16 +315,19 @@ TEST(TerminalAnswers, AnAnswerStillOnItsWayAtTheEndIsReadNotLeftToTheShell) {
   EXPECT_EQ(s.Pty().UnreadInput(), 0);
 }
 
-// The program ends at once, by a run-time error right after the start or by
-// Ctrl-C typed with it, while the answers to the start-up queries are still
+// The program ends at once, by a run-time error right after the start, by
+// Ctrl-C typed with it or by an ending signal, while the answers to the start-up queries are still
 // on their way, as over ssh: whatever was asked is read before the terminal
 // is given back, so nothing is left for the next program to read.
 TEST(TerminalAnswers, AnswersStillOnTheirWayAtAnEarlyEndAreReadNotLeftToTheShell) {
   const struct {
     const char* What;
-    bool CtrlC;
+    bool Signalled;
     int Status;
-  } endings[] = {{"a run-time error", false, -1}, {"Ctrl-C (SIGINT) at once", true, 255}};
+    int Signal;
+  } endings[] = {{"a run-time error", false, -1, 0},
+                 {"Ctrl-C (SIGINT) at once", true, 255, SIGINT},
+                 {"SIGTERM at once", true, 128 + SIGTERM, SIGTERM}};
   for (const auto& ending : endings) {
     for (const int delayMs : {5, 20, 100}) {
       SCOPED_TRACE(std::string(ending.What) + ", answers " + std::to_string(delayMs) + " ms late");
@@ -332,7 +335,7 @@ TEST(TerminalAnswers, AnswersStillOnTheirWayAtAnEarlyEndAreReadNotLeftToTheShell
       options.Answers = {{std::string(kQueries), std::string(kXtermAnswers)}};
       options.AnswerDelayMs = delayMs;
       PtyProgram s(options);
-      if (ending.CtrlC) {
+      if (ending.Signalled) {
         // SIGINT, as the line sends for a Ctrl-C typed before the tty is in
         // raw mode (a typed one would be sent only after the answers: the
         // test terminal answers what it reads first). Once the tty is in
@@ -343,7 +346,7 @@ TEST(TerminalAnswers, AnswersStillOnTheirWayAtAnEarlyEndAreReadNotLeftToTheShell
         ASSERT_TRUE(s.Start());
         for (int i = 0; i < 2000 && s.Pty().SttyState() == cooked; ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        s.Pty().Signal(SIGINT);
+        s.Pty().Signal(ending.Signal);
       } else {
         ASSERT_TRUE(s.Start({JOINKIT_BINARY, "-o", "/nonexistent/x.app"}));
       }

@@ -45,6 +45,7 @@ bool Ask(int fd, const TerminalCaps& caps, TerminalIdentity& identity) {
                                   : "";
     // The mouse's mode too, so that a report tells whether --mouse works.
     out.Send(probe + IdentityQueries(true));
+    TerminalSignals::OweAnswers(true);
     out.WritePendingWithin(kReportAnswerWaitMs);
     const AnswerWait wait{.WaitMs = MsUntil(deadline), .SignalEnds = false, .BreakEnds = true};
     const auto absorb = [&identity](const TerminalReply& reply) { identity.Absorb(reply); };
@@ -197,6 +198,7 @@ int RunTerminalReport(std::FILE* out) {
   if (SetModesAtOnce(fd, RawModes(saved), [] {})) {
     TerminalSignals::OweModes(true);
     finished = Ask(fd, caps, identity);
+    TerminalSignals::OweAnswers(false);
     // What came after the wait, or was typed during it, is not the shell's.
     tcflush(fd, TCIFLUSH);
     TerminalSignals::PutModesBack();
