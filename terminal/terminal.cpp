@@ -293,6 +293,7 @@ void TerminalConsole::SetUp(const TerminalSetup& setup, const termios& saved) {
   // clear wipes out whatever a terminal that misreads one shows for it, and
   // the probe's glyph on the second row.
   const std::string probe = s.Surroundings.Utf8 ? WidthProbe(ExpandCap(s.Caps.Get(Cap::cup), 1, 0)) : "";
+  if (!probe.empty()) s.Keys.ExpectPosition();
   s.Out.Send(s.Setup + probe + IdentityQueries(s.MouseWanted));
   s.QueriesSent = true;
   TerminalSignals::OweAnswers(true);

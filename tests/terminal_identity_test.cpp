@@ -89,7 +89,7 @@ TEST(TerminalIdentity, EachObservedTerminalGetsItsRowWhateverTheSplitAndOrder) {
   } expected[] = {
       {"xterm", Repeats::Any, true, false, false, {true, true, true, false}},
       {"rxvt-unicode", Repeats::None, false, true, false, {false, false, true, false}},
-      {"st", Repeats::None, true, false, false, {false, false, true, false}},  // no rep in its entry
+      {"st", Repeats::Any, true, false, false, {true, true, true, false}},  // xterm's rep, none in its entry
       {"VTE", Repeats::Any, false, false, false, {true, true, true, false}},
       {"konsole", Repeats::Any, true, false, false, {true, true, true, false}},
       {"kitty", Repeats::Any, true, true, true, {true, true, true, true}},
@@ -432,6 +432,33 @@ TEST(BoxGlyphWidth, TheProbesAnswerDecidesTheStandIns) {
       EXPECT_EQ(report.find("one-cell ASCII stand-ins") != std::string::npos, utf8 && c.Cells == 2) << report;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Once the position has been asked for, an answer on the first row (a
+// terminal that did not move the cursor) is the answer too, once; after
+// it, or after DA1, the same bytes are a function key again.
+TEST(BoxGlyphWidth, AnAnswerOnTheFirstRowCountsOnlyWhileAsked) {
+  const TerminalCaps caps = CapsFor("xterm-256color");
+  const auto steps = [&caps](bool asked, const std::string& bytes) {
+    KeyDecoder decoder = KeyDecoderFor(caps);
+    if (asked) decoder.ExpectPosition();
+    decoder.Feed(bytes);
+    std::string seen;
+    for (DecodeStep step = decoder.Next(0, false); step.What != DecodeStep::Kind::Idle; step = decoder.Next(0, false)) {
+      if (step.What == DecodeStep::Kind::Reply)
+        seen += step.Reply.What == TerminalReply::Kind::CursorPosition ? "position " : "reply ";
+      if (step.What == DecodeStep::Kind::Key) seen += "key ";
+    }
+    return seen;
+  };
+  EXPECT_EQ(steps(false, "\x1b[1;3R"), "key ");
+  EXPECT_EQ(steps(true, "\x1b[1;3R\x1b[1;3R"), "position key ");
+  EXPECT_EQ(steps(true, "\x1b[?62;22c\x1b[1;3R"), "reply key ");
+  EXPECT_EQ(steps(false, "\x1b[2;3R"), "position ");
 }
 
 }  // namespace

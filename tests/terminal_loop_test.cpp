@@ -297,6 +297,18 @@ TEST(TerminalAnswers, TheFirstFrameWaitsAMomentForTheAnswers) {
   }
 }
 
+// st repeats glyphs through xterm's REP though its entry has no rep: once
+// it has answered, the frames repeat box glyphs on an entry without rep too.
+TEST(TerminalAnswers, ATerminalKnownToRepeatGetsRepeatsItsEntryDoesNotName) {
+  for (const char* row : {"st", "mosh"}) {
+    SCOPED_TRACE(row);
+    PtyProgram s({.Term = "rxvt-unicode-256color", .Answers = PtyAnswers(Observed(row))});
+    ASSERT_TRUE(s.Start());
+    s.Settle();
+    EXPECT_EQ(RepeatsBeyondAscii(s.Type("Enter")), std::string(row) == "st");
+  }
+}
+
 // The terminal answers late, after the last key: the program reads the
 // answers before it lets go of the terminal, so the shell never sees them.
 // Not the program's controlling terminal: the end of the session leader

@@ -26,6 +26,8 @@ int VersionNumber(const std::string& text, size_t from) {
 constexpr int kSyncMode = 2026;
 // Ss as xterm's entry has it, for terminals that obey it without saying so.
 constexpr const char* kDecscusr = "\x1b[%p1%d q";
+// rep as xterm's entry has it.
+constexpr const char* kXtermRep = "%p1%c\x1b[%p2%{1}%-%db";
 // Synchronized output as terminfo's extended Sync has it: begin with 1,
 // end with 0.
 constexpr const char* kSync = "\x1b[?2026%?%p1%{1}%-%tl%eh%;";
@@ -98,6 +100,8 @@ struct KnownTerminal {
   bool Bce;
   bool SgrMouse;
   int SeStandIn = -1;
+  // Takes xterm's REP although its own entry has no rep.
+  bool XtermRepeat = false;
 };
 
 constexpr KnownTerminal kKnownTerminals[] = {
@@ -140,9 +144,9 @@ constexpr KnownTerminal kKnownTerminals[] = {
     // mosh 1.4.0 ignores REP: the rest of the row would shift.
     {"mosh",         nullptr,         0,   Da2Exactly(1, 10),    -1,  nullptr,    Repeats::None,  false, false, false, true,  true},
     // st 0.9 answers every query with one DA1. It repeats any glyph,
-    // wrapping past the margin, but its own entry has no rep: only an
-    // entry with one (TERM=xterm-256color) has it sent.
-    {"st",           nullptr,         0,   kNoDa2,               6,   nullptr,    Repeats::Any,   true,  false, false, true,  true},
+    // wrapping past the margin, through xterm's REP, which its own entry
+    // does not name.
+    {"st",           nullptr,         0,   kNoDa2,               6,   nullptr,    Repeats::Any,   true,  false, false, true,  true, -1, true},
     // dvtm 0.15 answers nothing; its entry has neither rep nor Ss.
     {"dvtm",         nullptr,         0,   kNoDa2,               -1,  InDvtm,     Repeats::None,  false, false, false, true,  false},
     {"unknown",      nullptr,         0,   kNoDa2,               -1,  nullptr,    Repeats::None,  false, false, false, true,  false},
@@ -248,6 +252,7 @@ ProvenFeatures ProvenFeaturesOf(const TerminalCaps& terminfo, const TerminalIden
   // permanent, where switching it does nothing.
   proven.Synchronized = identity.SyncState == 1 || identity.SyncState == 2;
   proven.NoRepeat = known.Repeat == Repeats::None;
+  proven.XtermRepeat = known.XtermRepeat && !terminfo.Has(Cap::rep);
   return proven;
 }
 
@@ -261,6 +266,7 @@ TerminalCaps PatchedCaps(TerminalCaps caps, const ProvenFeatures& proven) {
   if (proven.Synchronized) caps.Set(Cap::Sync, kSync);
   else caps.Clear(Cap::Sync);
   if (proven.NoRepeat) caps.Clear(Cap::rep);
+  if (proven.XtermRepeat) caps.Set(Cap::rep, kXtermRep);
   return caps;
 }
 

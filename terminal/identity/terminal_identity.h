@@ -61,13 +61,15 @@ struct ProvenFeatures {
   bool NoBackColorErase = false;  // erases in its default background whatever bce says
   bool Synchronized = false;      // switches synchronized output (mode 2026)
   bool NoRepeat = false;          // ignores REP
+  bool XtermRepeat = false;       // takes xterm's REP though terminfo has no rep
 };
 ProvenFeatures ProvenFeaturesOf(const TerminalCaps& terminfo, const TerminalIdentity& identity, const Environment& env);
 
 // terminfo's capabilities with what was proven written in, once, so that
 // the writer, the cursor's look and the modes read capabilities alone: Ss
 // (DECSCUSR's) and an Se beside every Ss, bce cleared, Sync set where the
-// terminal switches the mode and taken away elsewhere, rep taken away.
+// terminal switches the mode and taken away elsewhere, rep taken away (or
+// xterm's written in).
 TerminalCaps PatchedCaps(TerminalCaps terminfo, const ProvenFeatures& proven);
 
 // The options the writer uses on this terminal (caps: patched). Before the

@@ -44,6 +44,7 @@ bool Ask(int fd, const TerminalCaps& caps, TerminalIdentity& identity) {
                                   ? WidthProbe("\r\n") + "\r" + ExpandCap(caps.Get(Cap::el)) + ExpandCap(caps.Get(Cap::cuu1))
                                   : "";
     // The mouse's mode too, so that a report tells whether --mouse works.
+    if (!probe.empty()) keys.ExpectPosition();
     out.Send(probe + IdentityQueries(true));
     TerminalSignals::OweAnswers(true);
     out.WritePendingWithin(kReportAnswerWaitMs);

@@ -30,6 +30,8 @@ class KeyQueue {
   // to grow: none is handed out but Ctrl-Break, and reading goes on, so
   // that keys past the bound are dropped rather than left in the tty.
   void SetAccepting(bool accepting) { accepting_ = accepting; }
+  // See KeyDecoder::ExpectPosition.
+  void ExpectPosition() { decoder_.ExpectPosition(); }
 
   // Reads what the tty already holds, without waiting, and decodes it. The
   // answer is how long to wait before an unfinished sequence is taken as it

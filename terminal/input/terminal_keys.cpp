@@ -315,12 +315,13 @@ std::optional<TerminalReply> ReadReply(const ControlSequence& seq) {
 }
 
 // The cursor's position asked for at start: a row and a column, the row
-// past the first, where a function key with modifiers would have 1.
-std::optional<TerminalReply> CursorPositionReply(const ControlSequence& seq) {
+// past the first, where a function key with modifiers would have 1, unless
+// the position has been asked for and not answered yet.
+std::optional<TerminalReply> CursorPositionReply(const ControlSequence& seq, bool asked) {
   if (seq.Intro != Introducer::Csi || seq.Private != 0 || seq.Final != 'R' || !seq.Intermediates.empty())
     return std::nullopt;
   std::optional<std::vector<int>> params = ReadParameters(seq.Params, 0, kLargestParameter);
-  if (!params || params->size() != 2 || (*params)[0] < 2) return std::nullopt;
+  if (!params || params->size() != 2 || ((*params)[0] < 2 && !asked)) return std::nullopt;
   TerminalReply reply;
   reply.What = TerminalReply::Kind::CursorPosition;
   reply.Params = std::move(*params);
@@ -444,6 +445,8 @@ DecodeStep KeyDecoder::NextInOpen() {
   if (lexed.What == SequenceLexer::Status::Done && open_->Reply) reply = ReadReply(open_->Lexer.Sequence());
   open_.reset();
   if (!reply) return kConsumed;
+  // DA1 answers the last query: a position not answered by then never comes.
+  if (reply->What == TerminalReply::Kind::PrimaryAttributes) positionAsked_ = false;
   DecodeStep step = StepOf(DecodeStep::Kind::Reply);
   step.Reply = std::move(*reply);
   return step;
@@ -468,7 +471,8 @@ DecodeStep KeyDecoder::NextKeySequence() {
       return kConsumed;
     case SequenceLexer::Status::Done: {
       Drop(2 + lexed.Used);
-      if (std::optional<TerminalReply> position = CursorPositionReply(lexer.Sequence())) {
+      if (std::optional<TerminalReply> position = CursorPositionReply(lexer.Sequence(), positionAsked_)) {
+        positionAsked_ = false;
         DecodeStep step = StepOf(DecodeStep::Kind::Reply);
         step.Reply = std::move(*position);
         return step;

@@ -107,6 +107,10 @@ class KeyDecoder {
   void SetEscDelay(int ms);
   // The set typed bytes from 0x80 up are read in (UTF-8 unless set).
   void SetCharset(InputCharset charset) { charset_ = std::move(charset); }
+  // The cursor's position has been asked for: until it or DA1 comes, a
+  // position on the first row (CSI 1 ; Pc R, a function key's shape) is
+  // taken as the answer too.
+  void ExpectPosition() { positionAsked_ = true; }
 
  private:
   // The longest key of the table at the front, and whether a longer
@@ -150,6 +154,7 @@ class KeyDecoder {
   int quietMs_ = 0;  // of the current Next
   bool inputWaiting_ = false;
   InputCharset charset_;
+  bool positionAsked_ = false;
 };
 
 // The Linux console sends the same bytes for Left and Ctrl-Left; its shift

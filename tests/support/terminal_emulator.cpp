@@ -207,7 +207,7 @@ size_t TerminalEmulator::Escape(std::string_view b, size_t i) {
         for (int c = Column; c < Column + n && c <= ScreenColumns; ++c) Cells[Row - 1][c - 1] = Erased();
         wrapPending_ = false;
         break;
-      case 'h': case 'l': case 't': case 'c': break;
+      case 'h': case 'l': case 't': case 'c': case 'n': break;  // modes, windows, queries
       default: Unknown += std::string("CSI ") + final + " ";
     }
   }
