@@ -95,7 +95,8 @@ void RequireValid(const KeyEvent& key, bool inPaste) {
       // A report inside a paste is pasted text, never the mouse.
       Require(!inPaste);
       Require(Scan::IsMouse(key.Code));
-      Require(key.Column >= 1 && key.Column <= ScreenColumns && key.Row >= 1 && key.Row <= ScreenRows);
+      // The terminal's cell, which the backend maps onto the screen.
+      Require(key.Column >= 1 && key.Row >= 1);
       break;
   }
 }
@@ -196,7 +197,8 @@ std::vector<Unit> Units(const Terminal& t) {
   std::vector<Unit> units;
   for (const KeySequence& k : t.Table) units.push_back({k.Bytes});
   for (const char* u : {"a", "Z", "5", " ", "~", "\r", "\t", "\x7f", "\x03", "\x10", "\x1bx", "\x1b" "1",
-                        "\x1b[1;5D", "\x1b[17;2~", "\x1b[99~", "\x1b[<0;5;5M", "\xC3\xA9", "\xE2\x82\xAC", "\xE9"})
+                        "\x1b[1;5D", "\x1b[17;2~", "\x1b[99~", "\x1b[<0;5;5M", "\x1b[<0;5;5m", "\x1b[<65;80;25M", "\x1b[<2;300;9M",
+                        "\x1b[M *%", "\x1b[M#*%", "\x1b[M\xE8\xE8\xE8", "\xC3\xA9", "\xE2\x82\xAC", "\xE9"})
     units.push_back({u});
   for (const char* u : {"\x1bP>|tmux 3.3a\x1b\\", "\x1bP>|XTerm(380)\x1b\\", "\x1b[?62;22c", "\x1b[?6c",
                         "\x1b[>41;380;0c", "\x1b[>84;0;0c", "\x1b[?2026;2$y", "\x1b[?2026;0$y"})
