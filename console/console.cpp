@@ -167,6 +167,8 @@ uint8_t ConsoleReadKey(KeyRead read) {
     const KeyEvent key = Console.Backend->ReadKey();
     if (key.What == KeyEvent::Kind::Break) Console.BreakPending = true;
     CheckBreak();
+    // The mouse's scan codes come with the mouse only, never as a key.
+    if (key.What == KeyEvent::Kind::Extended && Scan::IsMouse(key.Code)) continue;
     if (key.What == KeyEvent::Kind::Mouse) {
       if (!takesMouse) continue;
       Console.ClickColumn = key.Column;

@@ -30,6 +30,11 @@ KeyEvent KeyFromByte(uint8_t b, uint8_t next) {
   if (b < 210) return {KeyEvent::Kind::Ordinary, 27};
   if (b < 220) return {KeyEvent::Kind::Ordinary, 8};
   if (b < 226) return {KeyEvent::Kind::Ordinary, 16};
+  // The mouse on a cell the next byte picks: clicks, and the wheel.
+  const auto column = static_cast<uint8_t>(1 + next % ScreenColumns);
+  const auto row = static_cast<uint8_t>(1 + next % ScreenRows);
+  if (b < 232) return MouseKey(Scan::MouseClick, column, row);
+  if (b < 234) return MouseKey(b % 2 ? Scan::WheelUp : Scan::WheelDown, column, row);
   if (b < 240) return {KeyEvent::Kind::Ordinary, static_cast<uint8_t>(next == 3 ? 4 : next)};
   return {KeyEvent::Kind::Extended, next};
 }
