@@ -496,9 +496,13 @@ TEST(TerminalSignals, EndingSignalsEndTheProgramWhenTheTerminalTakesNothing) {
 }
 
 // The README's "every ending takes under a second whatever the terminal
-// does"; the program's own waits add up to some 750 ms of it, a sanitizer
-// build's check of the heap at exit included.
+// does". The program's own waits add up to less; a sanitizer build's check
+// of the heap at exit comes on top of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr milliseconds kPromisedEnding{1000 + 500};
+#else
 constexpr milliseconds kPromisedEnding{1000};
+#endif
 
 // A terminal whose reader has stopped (a stalled connection, a suspended
 // terminal program) cannot hold an ending up: Ctrl-C, also typed right
