@@ -49,15 +49,22 @@ PtyOptions XtermOptions(const Program& program) {
                {"\x1b[>c", "\x1b[>41;390;0c"},
                {"\x1b[?2026$p", "\x1b[?2026;0$y"},
                {"\x1b[c", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
-               {"\x1b[6n", "\x1b[1;1R"}};
+               // The cursor's place after joinkit's width probe: one box glyph
+               // written from the first column of row 2, one cell wide.
+               {"\x1b[6n", "\x1b[2;2R"}};
   return o;
 }
 
 // Queries and other sequences with a private marker other than '?' leave
-// the screen alone; the test terminal need not see them.
+// the screen alone, as does asking for the cursor's place (CSI 6 n); the
+// test terminal need not see them.
 std::string WithoutQueries(const std::string& bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 4, "\x1b[6n") == 0) {
+      i += 3;
+      continue;
+    }
     if (bytes[i] == '\x1b' && i + 2 < bytes.size() && bytes[i + 1] == '[' &&
         (bytes[i + 2] == '>' || bytes[i + 2] == '<' || bytes[i + 2] == '=')) {
       size_t k = i + 3;
