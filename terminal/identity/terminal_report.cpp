@@ -106,13 +106,13 @@ class ReportLines {
 void AnswersAndSurroundings(ReportLines& r, const TerminalCaps& caps, const TerminalIdentity& identity, const Environment& env) {
   r.Heading("Answers to the start-up queries:");
   r.Line("XTVERSION (CSI > q):", identity.Version.empty() ? "no answer" : identity.Version);
-  r.Line("secondary attributes (CSI > c):", identity.Secondary.empty() ? "no answer" : ">" + Numbers(identity.Secondary) + "c");
+  r.Line("secondary attributes (CSI > c):", identity.Secondary.empty() ? "no answer" : std::string(">").append(Numbers(identity.Secondary)).append("c"));
   r.Line("mode 2026 (CSI ? 2026 $ p):", SyncAnswer(identity.SyncState));
   r.Line("mode 1006 (CSI ? 1006 $ p):", SyncAnswer(identity.MouseState));
   r.Line("cursor style (DCS $ q SP q ST):", !identity.CursorStyleAnswered ? "no answer"
                                              : identity.CursorStyle < 0 ? "not known to it"
                                                                         : std::to_string(identity.CursorStyle) + " (CSI " + std::to_string(identity.CursorStyle) + " SP q)");
-  r.Line("primary attributes (CSI c):", identity.PrimarySeen ? "?" + Numbers(identity.Primary) + "c" : "no answer");
+  r.Line("primary attributes (CSI c):", identity.PrimarySeen ? std::string("?").append(Numbers(identity.Primary)).append("c") : "no answer");
   r.Line("box glyph width (CSI 6 n):", !env.Utf8                      ? "not asked (not UTF-8)"
                                        : identity.BoxGlyphCells == 0 ? "no answer"
                                        : identity.BoxGlyphCells == 1 ? "1 cell"
