@@ -156,7 +156,7 @@ void FrameWriter::Save(Trial& into, int from, int to) const {
 }
 
 void FrameWriter::Restore(const Trial& from) {
-  static_cast<KnownState&>(known_) = from.State;
+  static_cast<frame_writing::KnownState&>(known_) = from.State;
   std::copy(from.Cells.begin(), from.Cells.end(), known_.Shown.begin() + from.From);
 }
 

@@ -66,6 +66,52 @@ struct WriterOptions {
   bool WideBoxGlyphs = false;
 };
 
+// What the frame writer keeps of a cell, of the terminal and of a trial.
+namespace frame_writing {
+struct Look {
+  char32_t Shows = 0;  // 0: unknown
+  uint8_t Code = 0;    // a code that shows it, for rewriting
+  ::Pen Pen;
+};
+enum class Shape { Normal, Insert };
+// Everything drawing changes of what the writer knows of the terminal but
+// the cells it shows, in one place: a new field goes here, and every trial
+// saves and restores it with the rest.
+struct KnownState {
+  bool PenKnown = false;
+  ::Pen Pen;
+  std::optional<bool> LineSet;  // nothing while unknown
+  bool AsciiSet = false;        // sgr0 has chosen the ASCII character set
+  CursorPosition At;
+  std::optional<bool> CursorVisible;
+  std::optional<Shape> CursorShape;
+  int Changes = 0;  // runs drawn or erased in this frame
+  // What the terminal was trusted with since it was last cleared.
+  bool Repeated = false, RepeatedOther = false, RepeatedAcross = false;
+};
+struct Known : KnownState {
+  std::array<Look, ScreenCellCount> Shown{};  // what the terminal shows
+};
+// A way of drawing, tried and taken back: the state, and the cells from
+// From to To that the way can change, no more (a row's trial copies its
+// row, not the screen).
+struct Trial {
+  KnownState State;
+  int From = 0;
+  std::vector<Look> Cells;
+};
+struct Run {
+  int Index = 0;  // of its first cell
+  int Row = 0, Column = 0;
+  int Length = 0;
+  Look Wanted;
+};
+// Text between From and To (columns) moved By right if By > 0.
+struct Shift {
+  int From = 0, To = 0, By = 0;
+};
+}  // namespace frame_writing
+
 class FrameWriter : private Rewriting {
  public:
   FrameWriter(const TerminalCaps& caps, int terminalColumns, WriterOptions options = {});
@@ -90,38 +136,12 @@ class FrameWriter : private Rewriting {
   std::string Frame(const ScreenCell* cells, const CursorView& cursor, RowSet changed = kAllRows);
 
  private:
-  struct Look {
-    char32_t Shows = 0;  // 0: unknown
-    uint8_t Code = 0;    // a code that shows it, for rewriting
-    ::Pen Pen;
-  };
-  enum class Shape { Normal, Insert };
-  // Everything drawing changes of what the writer knows of the terminal but
-  // the cells it shows, in one place: a new field goes here, and every trial
-  // saves and restores it with the rest.
-  struct KnownState {
-    bool PenKnown = false;
-    ::Pen Pen;
-    std::optional<bool> LineSet;  // nothing while unknown
-    bool AsciiSet = false;        // sgr0 has chosen the ASCII character set
-    CursorPosition At;
-    std::optional<bool> CursorVisible;
-    std::optional<Shape> CursorShape;
-    int Changes = 0;  // runs drawn or erased in this frame
-    // What the terminal was trusted with since it was last cleared.
-    bool Repeated = false, RepeatedOther = false, RepeatedAcross = false;
-  };
-  struct Known : KnownState {
-    std::array<Look, ScreenCellCount> Shown{};  // what the terminal shows
-  };
-  // A way of drawing, tried and taken back: the state, and the cells from
-  // From to To that the way can change, no more (a row's trial copies its
-  // row, not the screen).
-  struct Trial {
-    KnownState State;
-    int From = 0;
-    std::vector<Look> Cells;
-  };
+  using Look = frame_writing::Look;
+  using Shape = frame_writing::Shape;
+  using Known = frame_writing::Known;
+  using Trial = frame_writing::Trial;
+  using Run = frame_writing::Run;
+  using Shift = frame_writing::Shift;
   void Save(Trial& into, int from, int to) const;
   void Restore(const Trial& from);
 
@@ -159,12 +179,6 @@ class FrameWriter : private Rewriting {
   size_t RunPrice(const TerminalGlyph& glyph, int length) const;
   int NextChanged(int row, int after) const;
 
-  struct Run {
-    int Index = 0;  // of its first cell
-    int Row = 0, Column = 0;
-    int Length = 0;
-    Look Wanted;
-  };
   // Each step of drawing a run; the answers that are ints are the index of
   // the cell after what was drawn.
   int DrawRun(std::string& out, int index);
@@ -189,10 +203,6 @@ class FrameWriter : private Rewriting {
   // The same, trying a sideways shift of part of the row first.
   int DrawRowShifting(std::string& out, int row, const CursorView& cursor);
   CursorPosition AfterRow(int row, const CursorView& cursor) const;
-  // Text between From and To (columns) moved By right if By > 0.
-  struct Shift {
-    int From = 0, To = 0, By = 0;
-  };
   Shift FindShift(int row) const;
   void ShiftRow(std::string& out, int row, const Shift& shift, bool both);
   Look InsertedBlank() const;
