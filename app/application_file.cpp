@@ -144,49 +144,67 @@ ReadResult<std::vector<std::string>> SplitApplicationLines(std::string_view text
   return lines;
 }
 
-ReadResult<ApplicantRecord> ReadApplicationLines(const std::vector<std::string>& lines) {
-  // Every line is looked at, and the first one that is wrong is told.
-  std::optional<ReadFault> first;
-  const auto wrong = [&](size_t line, std::string expected) {
-    if (!first || line + 1 < first->Line) first = ReadFault{line + 1, std::move(expected)};
-  };
-  const auto present = [&](size_t line) { return line < lines.size(); };
-  if (present(AppLine::Title)) {
+namespace {
+
+// Every line is looked at, and the first one that is wrong is told.
+struct LineCheck {
+  const std::vector<std::string>& Lines;
+  std::optional<ReadFault> First;
+  void Wrong(size_t line, std::string expected) {
+    if (!First || line + 1 < First->Line) First = ReadFault{line + 1, std::move(expected)};
+  }
+  bool Present(size_t line) const { return line < Lines.size(); }
+};
+
+void CheckFixedText(LineCheck& check) {
+  const auto& lines = check.Lines;
+  if (check.Present(AppLine::Title)) {
     const std::string_view title = lines[AppLine::Title];
     if (title.size() < kTitleStart.size() + kTitleEnd.size() || title.substr(0, kTitleStart.size()) != kTitleStart ||
         title.substr(title.size() - kTitleEnd.size()) != kTitleEnd)
-      wrong(AppLine::Title, Quoted(kTitleStart) + ", a version and " + Quoted(kTitleEnd));
+      check.Wrong(AppLine::Title, Quoted(kTitleStart) + ", a version and " + Quoted(kTitleEnd));
   }
   for (const auto& fixed : kFixedLines)
-    if (present(fixed.Line) && lines[fixed.Line] != fixed.Text) wrong(fixed.Line, Quoted(fixed.Text));
+    if (check.Present(fixed.Line) && lines[fixed.Line] != fixed.Text) check.Wrong(fixed.Line, Quoted(fixed.Text));
   for (const size_t rule : kRules)
-    if (present(rule) && lines[rule] != kRule) wrong(rule, "a rule of 47 \"-\"");
-  ApplicantRecord read;
+    if (check.Present(rule) && lines[rule] != kRule) check.Wrong(rule, "a rule of 47 \"-\"");
+}
+
+void ReadValues(LineCheck& check, ApplicantRecord& read) {
   for (const auto& data : kDataLines) {
-    if (!present(data.Line)) continue;
+    if (!check.Present(data.Line)) continue;
     const std::string label = Label(data.Caption);
-    const std::string& line = lines[data.Line];
+    const std::string& line = check.Lines[data.Line];
     if (line.compare(0, label.size(), label) != 0)
-      wrong(data.Line, Quoted(label));
+      check.Wrong(data.Line, Quoted(label));
     else if (line.size() - label.size() > kMaxText)
-      wrong(data.Line, "at most 255 characters after " + Quoted(label));
+      check.Wrong(data.Line, "at most 255 characters after " + Quoted(label));
     else
       read.*data.Field = line.substr(label.size());
   }
   for (const auto& answer : kAnswerLines) {
-    if (!present(answer.Line)) continue;
+    if (!check.Present(answer.Line)) continue;
     const std::string question = Question(answer.Question);
-    const std::string& line = lines[answer.Line];
+    const std::string& line = check.Lines[answer.Line];
     const bool asked = line.compare(0, question.size(), question) == 0;
     const std::string_view given = asked ? std::string_view(line).substr(question.size()) : std::string_view();
     if (given != "TRUE" && given != "FALSE")
-      wrong(answer.Line, Quoted(question) + " followed by TRUE or FALSE");
+      check.Wrong(answer.Line, Quoted(question) + " followed by TRUE or FALSE");
     read.Answers[answer.Index] = given == "TRUE" ? 1 : 0;
   }
-  if (!first && lines.size() < AppLine::Count)
-    wrong(lines.size(), lines.empty() ? "36 lines; the file is empty"
-                                      : "36 lines; the file ends after line " + std::to_string(lines.size()));
-  if (first) return *first;
+}
+
+}  // namespace
+
+ReadResult<ApplicantRecord> ReadApplicationLines(const std::vector<std::string>& lines) {
+  LineCheck check{lines, std::nullopt};
+  CheckFixedText(check);
+  ApplicantRecord read;
+  ReadValues(check, read);
+  if (!check.First && lines.size() < AppLine::Count)
+    check.Wrong(lines.size(), lines.empty() ? "36 lines; the file is empty"
+                                            : "36 lines; the file ends after line " + std::to_string(lines.size()));
+  if (check.First) return *check.First;
   return read;
 }
 

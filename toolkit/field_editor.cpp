@@ -407,18 +407,15 @@ void CheckRange(Edit& edit) {
 
 }  // namespace
 
-void EditField(uint8_t column, uint8_t row, std::string& text, uint8_t width) {
-  auto& s = EditorSettings;
-  s.Escaped = false;
-  const uint8_t startAttr = Console.CurrentAttr;
-  const int startX = ConsoleWhereX();
-  const int startY = ConsoleWhereY();
-  if (text.size() > MaxTextLength) text.resize(MaxTextLength);
+namespace {
 
+// The edit as it starts: what it takes from the settings once, and the field
+// drawn with the cursor on its first cell.
+Edit BeginEdit(uint8_t column, uint8_t row, std::string& text, uint8_t width) {
+  auto& s = EditorSettings;
   Edit edit;
   edit.Saved = text;
   edit.Inserting = s.InsertMode;
-  const bool startInsertMode = s.InsertMode;
   ShowCursorShape(edit.Inserting);
   edit.UpCase = s.UpCaseInput;
   edit.Numeric = s.NumericInput;
@@ -436,7 +433,21 @@ void EditField(uint8_t column, uint8_t row, std::string& text, uint8_t width) {
   edit.View.Position = 1;
   ShowStart(edit.View);
   PlaceCursor(edit.View);
+  return edit;
+}
 
+}  // namespace
+
+void EditField(uint8_t column, uint8_t row, std::string& text, uint8_t width) {
+  auto& s = EditorSettings;
+  s.Escaped = false;
+  const uint8_t startAttr = Console.CurrentAttr;
+  const int startX = ConsoleWhereX();
+  const int startY = ConsoleWhereY();
+  if (text.size() > MaxTextLength) text.resize(MaxTextLength);
+
+  const bool startInsertMode = s.InsertMode;
+  Edit edit = BeginEdit(column, row, text, width);
   {
     ActiveViewScope active(edit.View);
     while (!edit.Done) HandleKey(edit, ConsoleReadKey(KeyRead::TakesMouse));
@@ -448,6 +459,7 @@ void EditField(uint8_t column, uint8_t row, std::string& text, uint8_t width) {
   ConsoleGoto(startX, startY);
   Console.CurrentAttr = startAttr;
   s.InsertMode = startInsertMode;
+  // The one-shot settings last for one edit.
   s.FilterKeysOn = false;
   s.HotKeysOn = false;
   s.ExitKeysOn = false;

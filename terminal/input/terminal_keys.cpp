@@ -328,6 +328,19 @@ std::optional<TerminalReply> CursorPositionReply(const ControlSequence& seq, boo
   return reply;
 }
 
+// A whole CSI or SS3 sequence: the cursor's position where one was asked
+// for, else the key it is, if any.
+DecodeStep FinishedSequence(const ControlSequence& seq, bool& positionAsked) {
+  if (std::optional<TerminalReply> position = CursorPositionReply(seq, positionAsked)) {
+    positionAsked = false;
+    DecodeStep step = StepOf(DecodeStep::Kind::Reply);
+    step.Reply = std::move(*position);
+    return step;
+  }
+  const std::optional<KeyEvent> key = seq.Private == '<' ? SgrMouseKey(seq) : GenericKey(seq);
+  return key ? KeyStep(*key) : kConsumed;  // else a key this program has no use for
+}
+
 bool ProperPrefix(std::string_view whole, std::string_view part) {
   return whole.size() > part.size() && whole.substr(0, part.size()) == part;
 }
@@ -469,18 +482,9 @@ DecodeStep KeyDecoder::NextKeySequence() {
       if (!Settled(SlowMs())) return WaitStep(SlowMs());
       Drop(buf.size());  // the rest of it never came
       return kConsumed;
-    case SequenceLexer::Status::Done: {
+    case SequenceLexer::Status::Done:
       Drop(2 + lexed.Used);
-      if (std::optional<TerminalReply> position = CursorPositionReply(lexer.Sequence(), positionAsked_)) {
-        positionAsked_ = false;
-        DecodeStep step = StepOf(DecodeStep::Kind::Reply);
-        step.Reply = std::move(*position);
-        return step;
-      }
-      const ControlSequence& seq = lexer.Sequence();
-      const std::optional<KeyEvent> key = seq.Private == '<' ? SgrMouseKey(seq) : GenericKey(seq);
-      return key ? KeyStep(*key) : kConsumed;  // else a key this program has no use for
-    }
+      return FinishedSequence(lexer.Sequence(), positionAsked_);
     case SequenceLexer::Status::Broken:
       // A mouse report cut short goes whole, never as text; the byte that
       // cut it (Ctrl-C, the Esc of what follows) is read afresh.
