@@ -1,5 +1,8 @@
 #include "doc_section.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -19,3 +22,13 @@ bool WriteDocSection(const std::string& path, const std::string& name, const std
   out << doc;
   return static_cast<bool>(out);
 }
+
+[[gnu::format(printf, 2, 3)]] void Put(std::string& out, const char* format, ...) {
+  char buf[4096];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n > 0) out.append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+}
+

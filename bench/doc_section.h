@@ -9,3 +9,6 @@
 // both at the end where they are missing); false when the file cannot be
 // read or written.
 bool WriteDocSection(const std::string& path, const std::string& name, const std::string& text);
+
+// printf onto the end of a report's text (a line of up to 4 KiB).
+[[gnu::format(printf, 2, 3)]] void Put(std::string& out, const char* format, ...);

@@ -69,16 +69,6 @@ Run Measure(const char* binary, size_t bytes) {
   return run;
 }
 
-// printf onto the end of the report.
-[[gnu::format(printf, 2, 3)]] void Put(std::string& out, const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  if (n > 0) out.append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "doc_section.h"
+
 namespace {
 
 constexpr int kColumnWidth = 12;
-
-// printf onto the end of the report.
-[[gnu::format(printf, 2, 3)]] void Put(std::string& out, const char* format, ...) {
-  char buf[4096];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  if (n > 0) out.append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
-}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return -1;
